@@ -1,0 +1,195 @@
+// DOS drives, paths and files over host directories.
+//
+// A drive letter maps to a host directory: the workstation's local drives are folders of the
+// workstation root, network drives are mappings that the network layer records for the whole
+// workstation (every process sees them). DOS paths resolve case-insensitively, new names are
+// created upper-case, and nothing resolves outside the root its drive is mapped to: an escape
+// ("..", a symbolic link, a host path) is refused as access denied.
+//
+// Every call returns a DOS error number (DOS_OK = 0), never throws for an expected failure.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+using DosResult = std::uint16_t;
+
+// DOS (and, above 100, OS/2) error numbers.
+enum : DosResult {
+  DOS_OK = 0,
+  DOSERR_INVALID_FUNCTION = 1,
+  DOSERR_FILE_NOT_FOUND = 2,
+  DOSERR_PATH_NOT_FOUND = 3,
+  DOSERR_TOO_MANY_OPEN_FILES = 4,
+  DOSERR_ACCESS_DENIED = 5,
+  DOSERR_INVALID_HANDLE = 6,
+  DOSERR_INVALID_ACCESS = 12,
+  DOSERR_INVALID_DRIVE = 15,
+  DOSERR_CURRENT_DIRECTORY = 16,  // removing a current directory
+  DOSERR_NOT_SAME_DEVICE = 17,    // rename across drives
+  DOSERR_NO_MORE_FILES = 18,
+  DOSERR_WRITE_FAULT = 29,
+  DOSERR_READ_FAULT = 30,
+  DOSERR_SHARING_VIOLATION = 32,
+  DOSERR_LOCK_VIOLATION = 33,
+  DOSERR_FILE_EXISTS = 80,
+  DOSERR_DISK_FULL = 112,
+  DOSERR_FILENAME_TOO_LONG = 206,
+};
+
+// File attributes.
+enum : std::uint16_t {
+  ATTR_NORMAL = 0x00,
+  ATTR_READONLY = 0x01,
+  ATTR_HIDDEN = 0x02,
+  ATTR_SYSTEM = 0x04,
+  ATTR_VOLUME = 0x08,
+  ATTR_DIRECTORY = 0x10,
+  ATTR_ARCHIVE = 0x20,
+};
+
+// Open modes: access in the low bits, sharing as DOS encodes it, and our text-mode flag.
+enum : std::uint16_t {
+  OPEN_READ = 0x00,
+  OPEN_WRITE = 0x01,
+  OPEN_READ_WRITE = 0x02,
+  SHARE_COMPAT = 0x00,  // treated as deny none
+  SHARE_DENY_ALL = 0x10,
+  SHARE_DENY_WRITE = 0x20,
+  SHARE_DENY_READ = 0x30,
+  SHARE_DENY_NONE = 0x40,
+  OPEN_TEXT = 0x1000,  // CR LF written for LF; CR stripped on read
+};
+
+// ---- roots of this machine's replaced platform ---------------------------------------------
+
+// KV_WORKSTATION, or "<data home>/kelvan/workstation". Created on first use.
+std::filesystem::path WorkstationRoot();
+// KV_NETWORK, or "<data home>/kelvan/network". Created on first use.
+std::filesystem::path NetworkRoot();
+
+// ---- drives ---------------------------------------------------------------------------------
+
+struct DriveEntry {
+  char letter = 0;               // 'A'..'Z'
+  std::filesystem::path root;    // host directory the drive's "\" stands for
+  bool network = false;          // a mapping made through MapDrive
+  std::string tag;               // who made the mapping (the network layer's connection)
+};
+
+// Local drives are the single-letter folders of the workstation root; C: always exists.
+// Network mappings persist for the workstation and are seen by every process at once.
+DosResult MapDrive(char letter, const std::filesystem::path& hostRoot, std::string_view tag = {});
+DosResult UnmapDrive(char letter);
+std::optional<DriveEntry> QueryDrive(char letter);
+std::vector<DriveEntry> ListDrives();  // in letter order
+
+// Resolves "VOL:" paths ("SYS:SYSTEM"): the network layer answers with the host folder of that
+// volume on the default server. Without a resolver, or for an unknown volume, a volume path is
+// DOSERR_INVALID_DRIVE.
+using VolumeResolver = std::function<std::optional<std::filesystem::path>(std::string_view volume)>;
+void SetVolumeResolver(VolumeResolver resolver);
+
+// Current drive and per-drive current directory are process-wide, as under DOS.
+char GetCurrentDrive();                                      // 'C' at start
+DosResult SetCurrentDrive(char letter);
+DosResult GetCurrentDirectory(char letter, std::string& dir);  // "\KELVAN\JOBS", letter 0 = current
+DosResult ChangeDirectory(std::string_view path);            // sets that drive's directory only
+
+// ---- paths ----------------------------------------------------------------------------------
+
+struct ResolvedPath {
+  char drive = 0;                // 0 for a volume path
+  std::string dosPath;           // canonical "C:\KELVAN\JOBS\SD0001", names as found on disk
+  std::filesystem::path hostPath;
+  bool exists = false;
+  bool isDirectory = false;
+};
+
+enum class ResolveFor {
+  Existing,  // every component must exist
+  Create,    // the last component may be absent; if so it gets its upper-case name
+};
+
+// Accepts "X:\A\B", "\A\B", "A\B", "X:A", ".", "..", doubled backslashes and "VOL:DIR".
+// Forward slashes count as backslashes.
+DosResult ResolvePath(std::string_view path, ResolvedPath& out, ResolveFor mode = ResolveFor::Existing);
+
+// ---- files ----------------------------------------------------------------------------------
+
+class TDosFile {
+ public:
+  TDosFile() = default;
+  ~TDosFile();
+  TDosFile(TDosFile&& other) noexcept;
+  TDosFile& operator=(TDosFile&& other) noexcept;
+  TDosFile(const TDosFile&) = delete;
+  TDosFile& operator=(const TDosFile&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  DosResult Read(void* buffer, std::size_t count, std::size_t& got);
+  DosResult Write(const void* buffer, std::size_t count, std::size_t& written);
+  // whence: 0 from start, 1 from current, 2 from end.
+  DosResult Seek(std::int64_t offset, int whence, std::uint64_t* newPosition = nullptr);
+  DosResult GetSize(std::uint64_t& size);
+  DosResult Truncate(std::uint64_t size);
+  DosResult GetDateTime(std::uint16_t& date, std::uint16_t& time);
+  DosResult SetDateTime(std::uint16_t date, std::uint16_t time);
+  DosResult Close();
+  const std::filesystem::path& HostPath() const { return hostPath_; }
+
+ private:
+  friend DosResult OpenFile(std::string_view, std::uint16_t, TDosFile&);
+  friend DosResult CreateFile(std::string_view, std::uint16_t, std::uint16_t, bool, TDosFile&);
+  int fd_ = -1;
+  std::uint16_t mode_ = 0;
+  bool pendingCr_ = false;  // text mode: a CR held back at the end of a read
+  std::filesystem::path hostPath_;
+};
+
+DosResult OpenFile(std::string_view path, std::uint16_t mode, TDosFile& file);
+// Creates (or truncates) a file; exclusive refuses an existing one with DOSERR_FILE_EXISTS.
+DosResult CreateFile(std::string_view path, std::uint16_t attributes, std::uint16_t mode, bool exclusive,
+                     TDosFile& file);
+
+DosResult DeleteFile(std::string_view path);
+DosResult RenameFile(std::string_view from, std::string_view to);  // never replaces: DOSERR_ACCESS_DENIED
+DosResult MakeDirectory(std::string_view path);
+DosResult RemoveDirectory(std::string_view path);
+DosResult GetFileAttributes(std::string_view path, std::uint16_t& attributes);
+DosResult SetFileAttributes(std::string_view path, std::uint16_t attributes);
+DosResult GetFileDateTime(std::string_view path, std::uint16_t& date, std::uint16_t& time);
+DosResult SetFileDateTime(std::string_view path, std::uint16_t date, std::uint16_t time);
+DosResult GetDiskFree(char letter, std::uint64_t& freeBytes, std::uint64_t& totalBytes);
+
+// ---- directory search -----------------------------------------------------------------------
+
+struct TFindData {
+  std::uint16_t attributes = 0;
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+  std::uint32_t size = 0;
+  char name[13] = {};  // "NAME.EXT" as on disk, NUL-terminated
+
+  // search state
+  std::vector<std::string> pending;
+  std::filesystem::path directory;
+  std::uint16_t mask = 0;
+};
+
+// Normal files always match; hidden, system and directory entries only when in the mask.
+// Order is stable: names sorted case-insensitively. "*.JCF", "KR????.JCF", "*.*".
+DosResult FindFirst(std::string_view pattern, std::uint16_t attributeMask, TFindData& find);
+DosResult FindNext(TFindData& find);
+
+// DOS wildcard match of an 8.3 name, ignoring case.
+bool MatchesWildcard(std::string_view pattern, std::string_view name);
+
+}  // namespace dos
