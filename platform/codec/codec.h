@@ -83,16 +83,23 @@ struct Layout {
 #define KV_TEXT(R, m, off, w) ::codec::Field<R>{#m, off, w, ::codec::FieldKind::Text, offsetof(R, m), sizeof(R::m)}
 #define KV_RAW(R, m, off, w) ::codec::Field<R>{#m, off, w, ::codec::FieldKind::Raw, offsetof(R, m), sizeof(R::m)}
 
-// Compile-time check of a layout: inside the record, no overlaps, members wide enough.
+// Compile-time check of a layout: inside the record, no overlaps, members wide enough (integer
+// members of 1, 2, 4 or 8 bytes; text and raw members exactly the field's width).
+constexpr bool IsIntegerMemberSize(std::size_t size) { return size == 1 || size == 2 || size == 4 || size == 8; }
+constexpr std::uint16_t IntegerFieldWidth(FieldKind kind) {
+  return kind == FieldKind::U8 ? 1 : (kind == FieldKind::U32 || kind == FieldKind::I32) ? 4 : 2;
+}
+
 template <typename R, std::size_t N>
 constexpr bool LayoutIsSound(const Layout<R, N>& layout) {
   for (std::size_t i = 0; i < N; ++i) {
     const auto& f = layout.fields[i];
     if (f.width == 0 || f.offset + f.width > layout.size) return false;
     switch (f.kind) {
-      case FieldKind::U8: if (f.width != 1 || f.memberSize < 1) return false; break;
-      case FieldKind::U16: case FieldKind::I16: if (f.width != 2 || f.memberSize < 2) return false; break;
-      case FieldKind::U32: case FieldKind::I32: if (f.width != 4 || f.memberSize < 4) return false; break;
+      case FieldKind::U8: case FieldKind::U16: case FieldKind::I16: case FieldKind::U32: case FieldKind::I32:
+        if (f.width != IntegerFieldWidth(f.kind)) return false;
+        if (f.memberSize < f.width || !IsIntegerMemberSize(f.memberSize)) return false;
+        break;
       case FieldKind::Text: case FieldKind::Raw: if (f.memberSize != f.width) return false; break;
     }
     for (std::size_t j = i + 1; j < N; ++j) {

@@ -16,6 +16,8 @@ enum class ReadOutcome {
   Failed,  // the read itself failed
 };
 
+// Reads until out is full or the file ends. After Short the bytes read lie at the front of out and
+// the rest is zero; ReadRecord decodes only a whole record.
 ReadOutcome ReadRecordBytes(dos::TDosFile& file, std::span<std::uint8_t> out);
 
 template <typename R, std::size_t N>
