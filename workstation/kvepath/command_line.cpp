@@ -4,12 +4,11 @@
 
 #include <optional>
 
+#include "workstation/kvepath/ascii_case.h"
 #include "workstation/kvepath/exit_codes.h"
 
 namespace kvepath {
 namespace {
-
-char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // One setting that may come from an option or a positional parameter, but only once.
 struct TSetting {
@@ -33,7 +32,7 @@ struct TParseState {
 };
 
 int TakeOption(const std::string& argument, TParseState& state) {
-  const char letter = argument.size() > 1 ? ToUpper(argument[1]) : '\0';
+  const char letter = argument.size() > 1 ? ToUpperAscii(argument[1]) : '\0';
   TSetting* setting = nullptr;
   switch (letter) {
     case '?':
@@ -43,9 +42,7 @@ int TakeOption(const std::string& argument, TParseState& state) {
     case 'S':
     case 'R':
       if (state.function) return EXIT_FUNCTION_TWICE;
-      state.function = letter == 'A' ? TEditFunction::Add
-                       : letter == 'S' ? TEditFunction::Set
-                                       : TEditFunction::Remove;
+      state.function = letter == 'A' ? TEditFunction::Add : letter == 'S' ? TEditFunction::Set : TEditFunction::Remove;
       return EXIT_EDITED;
     case 'I':
       setting = &state.inFile;

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "workstation/kvepath/ascii_case.h"
+
 namespace kvepath {
 namespace {
 
@@ -46,8 +48,8 @@ dos::DosResult FromErrno(int error) {
 dos::DosResult HostResult(bool succeeded) { return succeeded ? dos::DosResult{dos::DOS_OK} : FromErrno(errno); }
 
 bool IsDosName(std::string_view name) {
-  const bool driveLetter = name.size() >= 2 && name[1] == ':' &&
-                           ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  const bool driveLetter =
+      name.size() >= 2 && name[1] == ':' && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
   return driveLetter || name.starts_with('\\');
 }
 
@@ -55,7 +57,8 @@ bool IsDosName(std::string_view name) {
 std::string WithExtension(std::string_view name, std::string_view extension) {
   const std::size_t componentStart = name.find_last_of("\\/:");
   const std::size_t dot = name.rfind('.');
-  const bool hasExtension = dot != std::string_view::npos && (componentStart == std::string_view::npos || dot > componentStart);
+  const bool hasExtension =
+      dot != std::string_view::npos && (componentStart == std::string_view::npos || dot > componentStart);
   std::string result(hasExtension ? name.substr(0, dot) : name);
   result.push_back('.');
   result.append(extension);
@@ -66,14 +69,8 @@ std::string WithExtension(std::string_view name, std::string_view extension) {
 // case because DOS names do, so a twin is never a differently spelled input.
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code error;
-  const std::string left = std::filesystem::weakly_canonical(a, error).string();
-  const std::string right = std::filesystem::weakly_canonical(b, error).string();
-  if (left.size() != right.size()) return false;
-  for (std::size_t i = 0; i < left.size(); ++i) {
-    const auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (upper(left[i]) != upper(right[i])) return false;
-  }
-  return true;
+  return EqualsIgnoreCase(std::filesystem::weakly_canonical(a, error).string(),
+                          std::filesystem::weakly_canonical(b, error).string());
 }
 
 }  // namespace

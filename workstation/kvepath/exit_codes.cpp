@@ -60,8 +60,7 @@ std::string UsageText(std::string_view programName) {
   std::string text;
   std::size_t next = 0;
   std::size_t start = 0;
-  for (std::size_t at = USAGE_FORMAT.find("%s"); at != std::string_view::npos;
-       at = USAGE_FORMAT.find("%s", start)) {
+  for (std::size_t at = USAGE_FORMAT.find("%s"); at != std::string_view::npos; at = USAGE_FORMAT.find("%s", start)) {
     text.append(USAGE_FORMAT.substr(start, at - start));
     text.append(inserts[next++]);
     start = at + 2;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "workstation/kvepath/ascii_case.h"
 #include "workstation/kvepath/exit_codes.h"
 
 namespace kvepath {
@@ -16,16 +17,6 @@ namespace {
 
 constexpr std::string_view WORD_SEPARATORS = " \t\n=,/|&<>()^@'\"";
 constexpr std::string_view ENTRY_SEPARATORS = "; \t\n=";
-
-char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ToUpper(a[i]) != ToUpper(b[i])) return false;
-  }
-  return true;
-}
 
 struct TSpan {
   std::size_t begin = 0;

@@ -19,7 +19,7 @@ class TSettingEditor {
   void EditLine(std::string& line);
 
   struct TOutcome {
-    int code = 0;                    // exit code of the whole edit
+    int code = 0;                             // exit code of the whole edit
     std::optional<std::string> appendedLine;  // "SET var=path\n" when no line defined it
   };
   // Called once after the last line.
@@ -35,7 +35,7 @@ class TSettingEditor {
   TEditFunction function_;
   std::string variable_;
   std::string path_;
-  bool edited_ = false;   // some line was changed (add, set) or lost an entry (remove)
+  bool edited_ = false;  // some line was changed (add, set) or lost an entry (remove)
   int result_ = 0;
 };
 

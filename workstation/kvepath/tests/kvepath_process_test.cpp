@@ -315,19 +315,24 @@ TEST(KvepathRuns, UsageTextNamesTheProgramAndTheDefaults) {
 }
 
 TEST(KvepathRuns, ReadOnlyOutputIsRefusedAndPermissionsAreKept) {
-  TSandbox sandbox;
-  sandbox.Write({{"ro.bat", Dos("PATH=C:\\DOS\n")}, {"rw.bat", Dos("PATH=C:\\DOS\n")}});
-  fs::permissions(sandbox.HostPathOf("ro.bat"), fs::perms::owner_read);
-  fs::permissions(sandbox.HostPathOf("rw.bat"), fs::perms::owner_read | fs::perms::owner_write);
+  const std::string before = Dos("PATH=C:\\DOS\n");
+  const std::string edited = Dos("PATH=C:\\DOS;C:\\APP\n");
+  const fs::perms readOnly = fs::perms::owner_read;
+  const fs::perms readWrite = fs::perms::owner_read | fs::perms::owner_write;
+  for (const std::string& name : {"ro.bat", "C:\\RO.BAT"}) {
+    TSandbox sandbox;
+    sandbox.Write({{name, before}});
+    fs::permissions(sandbox.HostPathOf(name), readOnly);
+    const TRunResult refused = sandbox.Run({"C:\\APP", "PATH", name});
+    EXPECT_EQ(refused.exitCode, 110) << name;
+    EXPECT_EQ(refused.printed, "Error opening output file.\n") << name;
+    EXPECT_EQ(sandbox.Contents(), AsMap({{name, before}})) << name;
 
-  const TRunResult refused = sandbox.Run({"C:\\APP", "PATH", "ro.bat"});
-  EXPECT_EQ(refused.exitCode, 110);
-  EXPECT_EQ(refused.printed, "Error opening output file.\n");
-
-  const TRunResult edited = sandbox.Run({"C:\\APP", "PATH", "rw.bat"});
-  EXPECT_EQ(edited.exitCode, 0);
-  EXPECT_EQ(fs::status(sandbox.HostPathOf("rw.bat")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(sandbox.Contents(), AsMap({{"ro.bat", Dos("PATH=C:\\DOS\n")}, {"rw.bat", Dos("PATH=C:\\DOS;C:\\APP\n")}}));
+    fs::permissions(sandbox.HostPathOf(name), readWrite);
+    EXPECT_EQ(sandbox.Run({"C:\\APP", "PATH", name}).exitCode, 0) << name;
+    EXPECT_EQ(fs::status(sandbox.HostPathOf(name)).permissions(), readWrite) << name;
+    EXPECT_EQ(sandbox.Contents(), AsMap({{name, edited}})) << name;
+  }
 }
 
 }  // namespace
