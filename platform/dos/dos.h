@@ -134,7 +134,10 @@ class TDosFile {
   TDosFile& operator=(const TDosFile&) = delete;
 
   bool IsOpen() const { return fd_ >= 0; }
+  // Fills the buffer unless the file ends first (got < count only at the end).
   DosResult Read(void* buffer, std::size_t count, std::size_t& got);
+  // Writing 0 bytes writes nothing (DOS truncated there; use Truncate). In text mode `written`
+  // counts the caller's bytes.
   DosResult Write(const void* buffer, std::size_t count, std::size_t& written);
   // whence: 0 from start, 1 from current, 2 from end.
   DosResult Seek(std::int64_t offset, int whence, std::uint64_t* newPosition = nullptr);
@@ -151,11 +154,16 @@ class TDosFile {
   int fd_ = -1;
   std::uint16_t mode_ = 0;
   bool pendingCr_ = false;  // text mode: a CR held back at the end of a read
+  bool dirty_ = false;      // written since opened or since SetDateTime: Close stamps the time
   std::filesystem::path hostPath_;
 };
 
+// Opens an existing file; a directory or a read-only file opened for writing is
+// DOSERR_ACCESS_DENIED, a share-mode conflict DOSERR_SHARING_VIOLATION.
 DosResult OpenFile(std::string_view path, std::uint16_t mode, TDosFile& file);
 // Creates (or truncates) a file; exclusive refuses an existing one with DOSERR_FILE_EXISTS.
+// The handle always has write access (OPEN_READ in mode means read and write, as DOS's create);
+// ATTR_READONLY makes the file read-only once created, the returned handle still writes.
 DosResult CreateFile(std::string_view path, std::uint16_t attributes, std::uint16_t mode, bool exclusive,
                      TDosFile& file);
 
@@ -181,15 +189,24 @@ struct TFindData {
   // search state
   std::vector<std::string> pending;
   std::filesystem::path directory;
+  std::filesystem::path root;  // entries whose links leave it are never returned
   std::uint16_t mask = 0;
 };
 
 // Normal files always match; hidden, system and directory entries only when in the mask.
 // Order is stable: names sorted case-insensitively. "*.JCF", "KR????.JCF", "*.*".
+// Names that are no 8.3 names are not seen, nor are "." and "..". Nothing found is
+// DOSERR_FILE_NOT_FOUND from FindFirst; the end of the entries DOSERR_NO_MORE_FILES from FindNext.
 DosResult FindFirst(std::string_view pattern, std::uint16_t attributeMask, TFindData& find);
 DosResult FindNext(TFindData& find);
 
 // DOS wildcard match of an 8.3 name, ignoring case.
 bool MatchesWildcard(std::string_view pattern, std::string_view name);
+
+// ---- tests ----------------------------------------------------------------------------------
+
+// Forgets the current drive and directories and the cached roots and mappings, so a test can
+// point KV_WORKSTATION or KV_NETWORK elsewhere with setenv. The volume resolver is kept.
+void ResetForTests();
 
 }  // namespace dos

@@ -1,0 +1,302 @@
+// DOS file handles: open and create with share modes, read and write (binary or text), seek,
+// size, truncation, date and time, close.
+//
+// A handle is one open file description of the host file, reached by the openat walk from the
+// drive's root (no link followed), opened non-blocking so a FIFO or device cannot hang the open,
+// and refused unless it is a regular file. Write-only opens use a read-write description (share
+// locks need read access) and the handle refuses reads itself. A handle that wrote gets its
+// modification time from the layers' clock when it is closed, as DOS stamped a file at close.
+//
+// Text mode: Write sends CR LF for each LF; Read drops each CR that comes before an LF. A CR at
+// the end of what one host read got is held back (pendingCr_) and the next byte peeked at; should
+// a read fail while one is held, the host position is one past the caller's, which Seek and Write
+// account for.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/dos/clock.h"
+#include "platform/dos/internal.h"
+
+namespace dos {
+namespace {
+
+constexpr std::uint16_t ACCESS_MASK = 0x07;
+constexpr std::uint16_t SHARE_MASK = 0x70;
+
+bool CanRead(std::uint16_t mode) { return (mode & ACCESS_MASK) != OPEN_WRITE; }
+bool CanWrite(std::uint16_t mode) { return (mode & ACCESS_MASK) != OPEN_READ; }
+
+DosResult CheckMode(std::uint16_t mode) {
+  if ((mode & ACCESS_MASK) > OPEN_READ_WRITE || (mode & SHARE_MASK) > SHARE_DENY_NONE) return DOSERR_INVALID_ACCESS;
+  return DOS_OK;
+}
+
+detail::TShareRequest ShareRequestOf(std::uint16_t mode) {
+  std::uint16_t share = mode & SHARE_MASK;
+  detail::TShareRequest request;
+  request.read = CanRead(mode);
+  request.write = CanWrite(mode);
+  request.denyRead = share == SHARE_DENY_ALL || share == SHARE_DENY_READ;
+  request.denyWrite = share == SHARE_DENY_ALL || share == SHARE_DENY_WRITE;
+  return request;
+}
+
+DosResult ReadRaw(int fd, char* buffer, std::size_t count, std::size_t& got) {
+  got = 0;
+  while (got < count) {
+    ssize_t n = ::read(fd, buffer + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return detail::FromErrno(errno, DOSERR_READ_FAULT);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return DOS_OK;
+}
+
+DosResult WriteRaw(int fd, const char* buffer, std::size_t count, std::size_t& done) {
+  done = 0;
+  while (done < count) {
+    ssize_t n = ::write(fd, buffer + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return detail::FromErrno(errno, DOSERR_WRITE_FAULT);
+    if (n == 0) return DOSERR_DISK_FULL;
+    done += static_cast<std::size_t>(n);
+  }
+  return DOS_OK;
+}
+
+// Opens the resolved entry's leaf as a regular file and takes its share locks.
+DosResult OpenResolved(const detail::TResolvedEntry& entry, int flags, std::uint16_t mode, detail::TFd& fd) {
+  detail::TFd parent;
+  std::string leaf;
+  if (DosResult rc = detail::OpenParent(entry, parent, leaf); rc != DOS_OK) return rc;
+  fd = detail::TFd(::openat(parent.Get(), leaf.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  if (fd.Get() < 0) return detail::FromErrno(errno);
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return DOSERR_ACCESS_DENIED;
+  ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+  return detail::AcquireShare(fd.Get(), ShareRequestOf(mode));
+}
+
+}  // namespace
+
+TDosFile::~TDosFile() {
+  if (IsOpen()) Close();
+}
+
+TDosFile::TDosFile(TDosFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      mode_(other.mode_),
+      pendingCr_(std::exchange(other.pendingCr_, false)),
+      dirty_(std::exchange(other.dirty_, false)),
+      hostPath_(std::move(other.hostPath_)) {}
+
+TDosFile& TDosFile::operator=(TDosFile&& other) noexcept {
+  if (this != &other) {
+    if (IsOpen()) Close();
+    fd_ = std::exchange(other.fd_, -1);
+    mode_ = other.mode_;
+    pendingCr_ = std::exchange(other.pendingCr_, false);
+    dirty_ = std::exchange(other.dirty_, false);
+    hostPath_ = std::move(other.hostPath_);
+  }
+  return *this;
+}
+
+DosResult TDosFile::Read(void* buffer, std::size_t count, std::size_t& got) {
+  got = 0;
+  if (!IsOpen()) return DOSERR_INVALID_HANDLE;
+  if (!CanRead(mode_)) return DOSERR_ACCESS_DENIED;
+  char* out = static_cast<char*>(buffer);
+  if ((mode_ & OPEN_TEXT) == 0) return ReadRaw(fd_, out, count, got);
+
+  while (got < count) {
+    if (pendingCr_) {
+      char next = 0;
+      std::size_t peeked = 0;
+      if (DosResult rc = ReadRaw(fd_, &next, 1, peeked); rc != DOS_OK) return rc;
+      pendingCr_ = false;
+      if (peeked == 0) {  // the file ends in a lone CR
+        out[got++] = '\r';
+        break;
+      }
+      ::lseek(fd_, -1, SEEK_CUR);
+      if (next != '\n') {
+        out[got++] = '\r';
+        continue;
+      }
+    }
+    std::size_t n = 0;
+    if (DosResult rc = ReadRaw(fd_, out + got, count - got, n); rc != DOS_OK) return rc;
+    if (n == 0) break;
+    char* chunk = out + got;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (chunk[i] == '\r') {
+        if (i + 1 == n) {
+          pendingCr_ = true;
+          continue;
+        }
+        if (chunk[i + 1] == '\n') continue;
+      }
+      chunk[kept++] = chunk[i];
+    }
+    got += kept;
+  }
+  return DOS_OK;
+}
+
+DosResult TDosFile::Write(const void* buffer, std::size_t count, std::size_t& written) {
+  written = 0;
+  if (!IsOpen()) return DOSERR_INVALID_HANDLE;
+  if (!CanWrite(mode_)) return DOSERR_ACCESS_DENIED;
+  if (count == 0) return DOS_OK;
+  if (pendingCr_) {
+    ::lseek(fd_, -1, SEEK_CUR);
+    pendingCr_ = false;
+  }
+  dirty_ = true;
+  const char* in = static_cast<const char*>(buffer);
+  if ((mode_ & OPEN_TEXT) == 0) return WriteRaw(fd_, in, count, written);
+
+  constexpr std::size_t CHUNK = 4096;
+  char out[2 * CHUNK];
+  while (written < count) {
+    std::size_t take = count - written < CHUNK ? count - written : CHUNK;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < take; ++i) {
+      if (in[written + i] == '\n') out[length++] = '\r';
+      out[length++] = in[written + i];
+    }
+    std::size_t done = 0;
+    DosResult rc = WriteRaw(fd_, out, length, done);
+    if (rc != DOS_OK) {
+      // Count the caller's bytes whose whole translation reached the file.
+      for (std::size_t i = 0, used = 0; i < take; ++i) {
+        used += in[written + i] == '\n' ? 2 : 1;
+        if (used > done) break;
+        ++written;
+      }
+      return rc;
+    }
+    written += take;
+  }
+  return DOS_OK;
+}
+
+DosResult TDosFile::Seek(std::int64_t offset, int whence, std::uint64_t* newPosition) {
+  if (!IsOpen()) return DOSERR_INVALID_HANDLE;
+  int hostWhence = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : whence == 2 ? SEEK_END : -1;
+  if (hostWhence < 0) return DOSERR_INVALID_FUNCTION;
+  if (pendingCr_ && hostWhence == SEEK_CUR) offset -= 1;
+  pendingCr_ = false;
+  off_t position = ::lseek(fd_, static_cast<off_t>(offset), hostWhence);
+  if (position < 0) return DOSERR_INVALID_FUNCTION;
+  if (newPosition != nullptr) *newPosition = static_cast<std::uint64_t>(position);
+  return DOS_OK;
+}
+
+DosResult TDosFile::GetSize(std::uint64_t& size) {
+  if (!IsOpen()) return DOSERR_INVALID_HANDLE;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return detail::FromErrno(errno, DOSERR_READ_FAULT);
+  size = static_cast<std::uint64_t>(st.st_size);
+  return DOS_OK;
+}
+
+DosResult TDosFile::Truncate(std::uint64_t size) {
+  if (!IsOpen()) return DOSERR_INVALID_HANDLE;
+  if (!CanWrite(mode_)) return DOSERR_ACCESS_DENIED;
+  if (size > static_cast<std::uint64_t>(INT64_MAX)) return DOSERR_INVALID_FUNCTION;
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return detail::FromErrno(errno, DOSERR_WRITE_FAULT);
+  dirty_ = true;
+  return DOS_OK;
+}
+
+DosResult TDosFile::GetDateTime(std::uint16_t& date, std::uint16_t& time) {
+  if (!IsOpen()) return DOSERR_INVALID_HANDLE;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return detail::FromErrno(errno, DOSERR_READ_FAULT);
+  detail::PackDosDateTime(st.st_mtime, date, time);
+  return DOS_OK;
+}
+
+DosResult TDosFile::SetDateTime(std::uint16_t date, std::uint16_t time) {
+  if (!IsOpen()) return DOSERR_INVALID_HANDLE;
+  std::time_t when = 0;
+  if (!detail::UnpackDosDateTime(date, time, when)) return DOSERR_INVALID_FUNCTION;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+  if (::futimens(fd_, times) != 0) return detail::FromErrno(errno);
+  dirty_ = false;  // the time asked for is the one the file keeps
+  return DOS_OK;
+}
+
+DosResult TDosFile::Close() {
+  if (!IsOpen()) return DOSERR_INVALID_HANDLE;
+  DosResult rc = DOS_OK;
+  if (dirty_) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<std::time_t>(NowSeconds()), 0}};
+    if (::futimens(fd_, times) != 0) rc = detail::FromErrno(errno, DOSERR_WRITE_FAULT);
+  }
+  if (::close(fd_) != 0 && rc == DOS_OK) rc = errno == EINTR ? DosResult{DOS_OK} : detail::FromErrno(errno, DOSERR_WRITE_FAULT);
+  fd_ = -1;
+  mode_ = 0;
+  pendingCr_ = false;
+  dirty_ = false;
+  hostPath_.clear();
+  return rc;
+}
+
+DosResult OpenFile(std::string_view path, std::uint16_t mode, TDosFile& file) {
+  if (file.IsOpen()) file.Close();
+  if (DosResult rc = CheckMode(mode); rc != DOS_OK) return rc;
+  detail::TResolvedEntry entry;
+  if (DosResult rc = detail::Resolve(path, ResolveFor::Existing, entry); rc != DOS_OK) return rc;
+  if (!S_ISREG(entry.st.st_mode)) return DOSERR_ACCESS_DENIED;
+  if (CanWrite(mode) && detail::IsReadOnly(entry.st)) return DOSERR_ACCESS_DENIED;
+
+  detail::TFd fd;
+  if (DosResult rc = OpenResolved(entry, CanWrite(mode) ? O_RDWR : O_RDONLY, mode, fd); rc != DOS_OK) return rc;
+  file.fd_ = fd.Release();
+  file.mode_ = mode;
+  file.hostPath_ = std::move(entry.pub.hostPath);
+  return DOS_OK;
+}
+
+DosResult CreateFile(std::string_view path, std::uint16_t attributes, std::uint16_t mode, bool exclusive,
+                     TDosFile& file) {
+  if (file.IsOpen()) file.Close();
+  if (DosResult rc = CheckMode(mode); rc != DOS_OK) return rc;
+  if ((attributes & (ATTR_DIRECTORY | ATTR_VOLUME)) != 0) return DOSERR_ACCESS_DENIED;
+  if ((mode & ACCESS_MASK) == OPEN_READ) mode = static_cast<std::uint16_t>(mode | OPEN_READ_WRITE);
+
+  detail::TResolvedEntry entry;
+  if (DosResult rc = detail::Resolve(path, ResolveFor::Create, entry); rc != DOS_OK) return rc;
+  if (entry.pub.exists) {
+    if (exclusive) return DOSERR_FILE_EXISTS;
+    if (!S_ISREG(entry.st.st_mode) || detail::IsReadOnly(entry.st)) return DOSERR_ACCESS_DENIED;
+  }
+
+  detail::TFd fd;
+  DosResult rc = OpenResolved(entry, O_RDWR | O_CREAT | (exclusive ? O_EXCL : 0), mode, fd);
+  if (rc != DOS_OK) return rc;
+  // Truncate only once the share check passed: a file another open denies writing stays whole.
+  if (!exclusive && ::ftruncate(fd.Get(), 0) != 0) return detail::FromErrno(errno, DOSERR_WRITE_FAULT);
+  if ((attributes & ATTR_READONLY) != 0) {
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || ::fchmod(fd.Get(), st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) != 0)
+      return detail::FromErrno(errno);
+  }
+  file.fd_ = fd.Release();
+  file.mode_ = mode;
+  file.dirty_ = true;
+  file.hostPath_ = std::move(entry.pub.hostPath);
+  return DOS_OK;
+}
+
+}  // namespace dos

@@ -1,0 +1,133 @@
+// What the files of the DOS layer share among themselves; nothing here is for other layers.
+//
+// A TResolvedEntry keeps, beside the public ResolvedPath, the real (symlink-free) root of its drive
+// and the real components below it. Operations never reopen a resolved host path as a string:
+// they walk those components from the root with openat and O_NOFOLLOW, so a directory swapped for
+// a link after the path was resolved cannot lead outside the drive.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/dos.h"
+
+namespace dos::detail {
+
+// ---- names ----------------------------------------------------------------------------------
+
+inline char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+std::string ToUpperAscii(std::string_view text);
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+// Case-insensitive order with byte order breaking ties, so a listing is the same on every run.
+bool LessIgnoreCase(std::string_view a, std::string_view b);
+// A character DOS never allows in a name (control characters, wildcards, separators).
+bool IsForbiddenNameChar(unsigned char c);
+// A name DOS could have shown: 1-8 characters, optionally a dot and 1-3 more, no forbidden ones.
+bool IsShortName(std::string_view name);
+
+// ---- host errors ----------------------------------------------------------------------------
+
+// The DOS error for a failed host call; `fallback` for errors with no closer DOS meaning.
+DosResult FromErrno(int error, DosResult fallback = DOSERR_ACCESS_DENIED);
+
+struct TDirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// An owned descriptor.
+class TFd {
+ public:
+  TFd() = default;
+  explicit TFd(int fd) : fd_(fd) {}
+  ~TFd();
+  TFd(TFd&& other) noexcept : fd_(other.Release()) {}
+  TFd& operator=(TFd&& other) noexcept;
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int Get() const { return fd_; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// ---- drives and resolution ------------------------------------------------------------------
+
+// The host root of a drive letter (upper-case), or false when the letter is no drive.
+bool DriveRoot(char letter, std::filesystem::path& root);
+// The stored current directory of a drive ("\" or "\A\B"), and the current drive.
+std::string CurrentDirectoryOf(char letter);
+char CurrentDrive();
+// Every drive's current directory, for the rmdir check.
+std::vector<std::pair<char, std::string>> CurrentDirectories();
+// Calls the volume resolver, or false when none is set or it knows no such volume.
+bool ResolveVolume(std::string_view volume, std::filesystem::path& root);
+
+struct TResolvedEntry {
+  ResolvedPath pub;
+  std::filesystem::path rootReal;   // realpath of the drive or volume root
+  std::vector<std::string> real;    // real components below rootReal, last one the entry itself
+  struct stat st {};                // valid when pub.exists
+};
+
+DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out);
+
+// Opens the directory holding the entry by walking `real` from the root without following links.
+// The entry must not be the root itself (DOSERR_ACCESS_DENIED).
+DosResult OpenParent(const TResolvedEntry& entry, TFd& parent, std::string& leaf);
+
+// Stats `name` in a real directory below `rootReal`; a link is followed only when it stays inside.
+// Returns false for a missing entry or a link that leaves the root.
+bool StatEntryInside(const std::filesystem::path& rootReal, const std::filesystem::path& dirReal,
+                     const std::string& name, struct stat& st);
+
+bool IsReadOnly(const struct stat& st);
+
+// ---- share modes ----------------------------------------------------------------------------
+
+struct TShareRequest {
+  bool read = false;
+  bool write = false;
+  bool denyRead = false;
+  bool denyWrite = false;
+};
+
+// Takes the share locks of an open on `fd`, or DOSERR_SHARING_VIOLATION when another open
+// description of the file conflicts. The locks go with the descriptor's last close.
+DosResult AcquireShare(int fd, const TShareRequest& request);
+
+// Runs `action` while no open of the file can start, after checking that none is under way:
+// DOSERR_SHARING_VIOLATION when the file is open elsewhere.
+template <typename F>
+DosResult WhileNotOpen(int fd, F&& action);
+DosResult LockShareGuard(int fd);
+void UnlockShareGuard(int fd);
+bool IsOpenElsewhere(int fd);
+
+template <typename F>
+DosResult WhileNotOpen(int fd, F&& action) {
+  if (DosResult rc = LockShareGuard(fd); rc != DOS_OK) return rc;
+  DosResult rc = IsOpenElsewhere(fd) ? DosResult{DOSERR_SHARING_VIOLATION} : action();
+  UnlockShareGuard(fd);
+  return rc;
+}
+
+// ---- DOS date and time ----------------------------------------------------------------------
+
+// Local time (the process's TZ) packed as DOS packs it; times outside 1980-2107 are clamped.
+void PackDosDateTime(std::time_t when, std::uint16_t& date, std::uint16_t& time);
+// False for a date or time word no DOS clock could hold.
+bool UnpackDosDateTime(std::uint16_t date, std::uint16_t time, std::time_t& when);
+
+}  // namespace dos::detail

@@ -1,0 +1,50 @@
+// DOS name rules: ASCII case folding, the characters DOS forbids, and what an 8.3 name is.
+//
+// Case folding is ASCII only: names of this system are ASCII, and bytes above 127 compare as
+// they are, so two distinct host names never fold into one by a locale's rules.
+#include "platform/dos/internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dos::detail {
+
+std::string ToUpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ToUpperAscii(c);
+  return out;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ToUpperAscii(a[i]) != ToUpperAscii(b[i])) return false;
+  return true;
+}
+
+bool LessIgnoreCase(std::string_view a, std::string_view b) {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    auto ca = static_cast<unsigned char>(ToUpperAscii(a[i]));
+    auto cb = static_cast<unsigned char>(ToUpperAscii(b[i]));
+    if (ca != cb) return ca < cb;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+bool IsForbiddenNameChar(unsigned char c) { return c < 0x20 || std::strchr("\"*:<>?|\\/", c) != nullptr; }
+
+bool IsShortName(std::string_view name) {
+  std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;
+  for (std::string_view part : {base, ext})
+    for (char c : part)
+      if (IsForbiddenNameChar(static_cast<unsigned char>(c)) || std::strchr(" +,.;=[]", c) != nullptr) return false;
+  return true;
+}
+
+}  // namespace dos::detail

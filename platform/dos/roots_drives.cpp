@@ -1,0 +1,364 @@
+// The roots of the replaced platform, the drive table and the current drive and directories.
+//
+// Local drives are the one-letter folders "<workstation>/drives/<L>" (C always exists). Network
+// mappings live in "<workstation>/drives.map", one "L<TAB>tag<TAB>host root" line per letter. A
+// writer takes "drives.map.lock" with flock, writes a new file and renames it into place, so a
+// reader always sees one whole version. Each process keeps the descriptor of the version it read:
+// while that inode is held open no later version can reuse its number, so "the inode under the
+// name differs" is an exact test for "another process changed the mappings".
+//
+// All process-wide state is behind one mutex; the volume resolver is called outside it.
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/dos/internal.h"
+
+namespace fs = std::filesystem;
+
+namespace dos {
+namespace {
+
+struct TMapping {
+  std::string tag;
+  fs::path root;
+  bool operator==(const TMapping&) const = default;
+};
+using TMappingTable = std::array<std::optional<TMapping>, 26>;
+
+struct TDriveState {
+  std::optional<fs::path> workstation;
+  std::optional<fs::path> network;
+  char currentDrive = 'C';
+  std::array<std::string, 26> currentDirs;  // empty stands for "\"
+  VolumeResolver resolver;
+  int mapFd = -1;  // the version of drives.map that `mapped` was read from
+  TMappingTable mapped;
+};
+
+std::mutex g_mutex;
+TDriveState g_state;
+
+bool IsDriveLetter(char c) { return c >= 'A' && c <= 'Z'; }
+std::size_t Index(char letter) { return static_cast<std::size_t>(letter - 'A'); }
+
+fs::path DataHome() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == 0) {
+    const passwd* pw = getpwuid(getuid());
+    home = pw != nullptr ? pw->pw_dir : "/tmp";
+  }
+  return fs::path(home) / ".local" / "share";
+}
+
+fs::path RootFromEnvironment(const char* variable, const char* leaf) {
+  const char* value = std::getenv(variable);
+  fs::path root = (value != nullptr && *value != 0) ? fs::path(value) : DataHome() / "kelvan" / leaf;
+  std::error_code ec;
+  root = fs::absolute(root, ec);
+  fs::create_directories(root, ec);
+  return root;
+}
+
+const fs::path& WorkstationLocked() {
+  if (!g_state.workstation) {
+    g_state.workstation = RootFromEnvironment("KV_WORKSTATION", "workstation");
+    std::error_code ec;
+    fs::create_directories(*g_state.workstation / "drives" / "C", ec);
+  }
+  return *g_state.workstation;
+}
+
+fs::path MapFileLocked() { return WorkstationLocked() / "drives.map"; }
+
+TMappingTable ParseMappings(const std::string& text) {
+  TMappingTable table;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    std::size_t tab1 = line.find('\t');
+    std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab1 != 1 || tab2 == std::string_view::npos || !IsDriveLetter(line[0])) continue;
+    table[Index(line[0])] = TMapping{std::string(line.substr(2, tab2 - 2)), fs::path(line.substr(tab2 + 1))};
+  }
+  return table;
+}
+
+std::string FormatMappings(const TMappingTable& table) {
+  std::string text;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (!table[i]) continue;
+    text += static_cast<char>('A' + i);
+    text += '\t' + table[i]->tag + '\t' + table[i]->root.string() + '\n';
+  }
+  return text;
+}
+
+bool ReadAll(int fd, std::string& text) {
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+bool HasLocalFolderLocked(char letter) {
+  struct stat st {};
+  fs::path folder = WorkstationLocked() / "drives" / std::string(1, letter);
+  if (letter == 'C' && ::stat(folder.c_str(), &st) != 0) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+  }
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A mapping that changed under a letter takes that drive's current directory back to its root;
+// a current drive that is gone gives way to C:, as DOS never has a current drive that is no drive.
+void ApplyMappingsLocked(TMappingTable fresh) {
+  for (std::size_t i = 0; i < fresh.size(); ++i)
+    if (!(fresh[i] == g_state.mapped[i])) g_state.currentDirs[i].clear();
+  g_state.mapped = std::move(fresh);
+  char current = g_state.currentDrive;
+  if (!g_state.mapped[Index(current)] && !HasLocalFolderLocked(current)) g_state.currentDrive = 'C';
+}
+
+void RefreshMappingsLocked() {
+  fs::path file = MapFileLocked();
+  struct stat named {}, held {};
+  if (::stat(file.c_str(), &named) != 0) {
+    if (g_state.mapFd >= 0) {
+      ::close(g_state.mapFd);
+      g_state.mapFd = -1;
+    }
+    ApplyMappingsLocked({});
+    return;
+  }
+  if (g_state.mapFd >= 0 && ::fstat(g_state.mapFd, &held) == 0 && held.st_ino == named.st_ino &&
+      held.st_dev == named.st_dev)
+    return;
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string text;
+  if (fd < 0 || !ReadAll(fd, text)) {
+    if (fd >= 0) ::close(fd);
+    return;  // keep what we knew; the next call tries again
+  }
+  if (g_state.mapFd >= 0) ::close(g_state.mapFd);
+  g_state.mapFd = fd;
+  ApplyMappingsLocked(ParseMappings(text));
+}
+
+std::optional<DriveEntry> QueryDriveLocked(char letter) {
+  letter = detail::ToUpperAscii(letter);
+  if (!IsDriveLetter(letter)) return std::nullopt;
+  RefreshMappingsLocked();
+  if (const auto& m = g_state.mapped[Index(letter)]) return DriveEntry{letter, m->root, true, m->tag};
+  if (HasLocalFolderLocked(letter))
+    return DriveEntry{letter, WorkstationLocked() / "drives" / std::string(1, letter), false, {}};
+  return std::nullopt;
+}
+
+// Rewrites drives.map under its lock with `change` applied to the freshly read table.
+template <typename F>
+DosResult UpdateMappingsLocked(F&& change) {
+  fs::path file = MapFileLocked();
+  fs::path lockPath = WorkstationLocked() / "drives.map.lock";
+  detail::TFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (lock.Get() < 0) return detail::FromErrno(errno);
+  while (::flock(lock.Get(), LOCK_EX) != 0)
+    if (errno != EINTR) return detail::FromErrno(errno);
+
+  TMappingTable table;
+  if (detail::TFd current(::open(file.c_str(), O_RDONLY | O_CLOEXEC)); current.Get() >= 0) {
+    std::string text;
+    if (!ReadAll(current.Get(), text)) return DOSERR_READ_FAULT;
+    table = ParseMappings(text);
+  } else if (errno != ENOENT) {
+    return detail::FromErrno(errno);
+  }
+  if (DosResult rc = change(table); rc != DOS_OK) return rc;
+
+  fs::path temp = file;
+  temp += ".new";
+  std::string text = FormatMappings(table);
+  {
+    detail::TFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (out.Get() < 0) return detail::FromErrno(errno);
+    std::size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = ::write(out.Get(), text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return detail::FromErrno(errno, DOSERR_WRITE_FAULT);
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  if (::rename(temp.c_str(), file.c_str()) != 0) return detail::FromErrno(errno, DOSERR_WRITE_FAULT);
+  RefreshMappingsLocked();
+  return DOS_OK;
+}
+
+}  // namespace
+
+fs::path WorkstationRoot() {
+  std::lock_guard lock(g_mutex);
+  return WorkstationLocked();
+}
+
+fs::path NetworkRoot() {
+  std::lock_guard lock(g_mutex);
+  if (!g_state.network) g_state.network = RootFromEnvironment("KV_NETWORK", "network");
+  return *g_state.network;
+}
+
+DosResult MapDrive(char letter, const fs::path& hostRoot, std::string_view tag) {
+  letter = detail::ToUpperAscii(letter);
+  if (!IsDriveLetter(letter)) return DOSERR_INVALID_DRIVE;
+  if (tag.find_first_of("\t\n") != std::string_view::npos || hostRoot.string().find('\n') != std::string::npos)
+    return DOSERR_INVALID_FUNCTION;
+  std::error_code ec;
+  fs::path root = fs::absolute(hostRoot, ec);
+  if (ec || !fs::is_directory(root, ec)) return DOSERR_PATH_NOT_FOUND;
+
+  std::lock_guard lock(g_mutex);
+  // A letter with a local folder is a local drive; network drives are the other letters.
+  if (HasLocalFolderLocked(letter)) return DOSERR_INVALID_DRIVE;
+  return UpdateMappingsLocked([&](TMappingTable& table) -> DosResult {
+    table[Index(letter)] = TMapping{std::string(tag), root};
+    return DOS_OK;
+  });
+}
+
+DosResult UnmapDrive(char letter) {
+  letter = detail::ToUpperAscii(letter);
+  if (!IsDriveLetter(letter)) return DOSERR_INVALID_DRIVE;
+  std::lock_guard lock(g_mutex);
+  return UpdateMappingsLocked([&](TMappingTable& table) -> DosResult {
+    if (!table[Index(letter)]) return DOSERR_INVALID_DRIVE;
+    table[Index(letter)].reset();
+    return DOS_OK;
+  });
+}
+
+std::optional<DriveEntry> QueryDrive(char letter) {
+  std::lock_guard lock(g_mutex);
+  return QueryDriveLocked(letter);
+}
+
+std::vector<DriveEntry> ListDrives() {
+  std::lock_guard lock(g_mutex);
+  std::vector<DriveEntry> drives;
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    if (auto drive = QueryDriveLocked(letter)) drives.push_back(std::move(*drive));
+  return drives;
+}
+
+void SetVolumeResolver(VolumeResolver resolver) {
+  std::lock_guard lock(g_mutex);
+  g_state.resolver = std::move(resolver);
+}
+
+char GetCurrentDrive() {
+  std::lock_guard lock(g_mutex);
+  RefreshMappingsLocked();
+  return g_state.currentDrive;
+}
+
+DosResult SetCurrentDrive(char letter) {
+  std::lock_guard lock(g_mutex);
+  auto drive = QueryDriveLocked(letter);
+  if (!drive) return DOSERR_INVALID_DRIVE;
+  g_state.currentDrive = drive->letter;
+  return DOS_OK;
+}
+
+DosResult GetCurrentDirectory(char letter, std::string& dir) {
+  std::lock_guard lock(g_mutex);
+  if (letter == 0) {
+    RefreshMappingsLocked();
+    letter = g_state.currentDrive;
+  }
+  auto drive = QueryDriveLocked(letter);
+  if (!drive) return DOSERR_INVALID_DRIVE;
+  const std::string& stored = g_state.currentDirs[Index(drive->letter)];
+  dir = stored.empty() ? "\\" : stored;
+  return DOS_OK;
+}
+
+DosResult ChangeDirectory(std::string_view path) {
+  detail::TResolvedEntry entry;
+  DosResult rc = detail::Resolve(path, ResolveFor::Existing, entry);
+  if (rc == DOSERR_FILE_NOT_FOUND) return DOSERR_PATH_NOT_FOUND;
+  if (rc != DOS_OK) return rc;
+  if (!entry.pub.isDirectory) return DOSERR_PATH_NOT_FOUND;
+  if (entry.pub.drive == 0) return DOSERR_INVALID_DRIVE;  // a volume has no current directory
+  std::lock_guard lock(g_mutex);
+  std::string dir = entry.pub.dosPath.substr(2);
+  g_state.currentDirs[Index(entry.pub.drive)] = dir == "\\" ? std::string() : dir;
+  return DOS_OK;
+}
+
+void ResetForTests() {
+  std::lock_guard lock(g_mutex);
+  if (g_state.mapFd >= 0) ::close(g_state.mapFd);
+  VolumeResolver resolver = std::move(g_state.resolver);
+  g_state = TDriveState{};
+  g_state.resolver = std::move(resolver);
+}
+
+namespace detail {
+
+bool DriveRoot(char letter, fs::path& root) {
+  std::lock_guard lock(g_mutex);
+  auto drive = QueryDriveLocked(letter);
+  if (!drive) return false;
+  root = drive->root;
+  return true;
+}
+
+std::string CurrentDirectoryOf(char letter) {
+  std::lock_guard lock(g_mutex);
+  letter = ToUpperAscii(letter);
+  if (!IsDriveLetter(letter)) return {};
+  return g_state.currentDirs[Index(letter)];
+}
+
+char CurrentDrive() { return GetCurrentDrive(); }
+
+std::vector<std::pair<char, std::string>> CurrentDirectories() {
+  std::lock_guard lock(g_mutex);
+  std::vector<std::pair<char, std::string>> dirs;
+  for (std::size_t i = 0; i < g_state.currentDirs.size(); ++i)
+    if (!g_state.currentDirs[i].empty()) dirs.emplace_back(static_cast<char>('A' + i), g_state.currentDirs[i]);
+  return dirs;
+}
+
+bool ResolveVolume(std::string_view volume, fs::path& root) {
+  VolumeResolver resolver;
+  {
+    std::lock_guard lock(g_mutex);
+    resolver = g_state.resolver;
+  }
+  if (!resolver) return false;
+  auto found = resolver(volume);
+  if (!found) return false;
+  root = *found;
+  return true;
+}
+
+}  // namespace detail
+}  // namespace dos

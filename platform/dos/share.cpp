@@ -1,0 +1,75 @@
+// Share modes between open file descriptions, enforced with OFD byte-range locks.
+//
+// Each open holds shared (read) OFD locks on bytes far beyond any real data that say what it
+// does: "has read access", "has write access", "denies read", "denies write". An open conflicts
+// when another description holds the byte opposing one of its own wishes; F_OFD_GETLK with a
+// write lock type sees any other holder. The check and the taking happen under a guard, an
+// exclusive flock on the same file, so two opens cannot both pass the check; flock works on a
+// descriptor of any access mode, where an exclusive byte lock would need write access.
+//
+// OFD locks belong to the open file description, not the process: two opens in one process
+// conflict exactly as two processes do, and the locks go when the description is closed.
+// (Over NFS, flock is emulated with whole-file byte locks; the drive roots are local folders.)
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cerrno>
+
+#include "platform/dos/internal.h"
+
+namespace dos::detail {
+namespace {
+
+constexpr off_t SHARE_BASE = off_t{1} << 62;
+enum : off_t { BYTE_HAS_READ = 0, BYTE_HAS_WRITE = 1, BYTE_DENY_READ = 2, BYTE_DENY_WRITE = 3 };
+
+struct flock ShareRange(short type, off_t byte, off_t length = 1) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = SHARE_BASE + byte;
+  range.l_len = length;
+  return range;
+}
+
+// Another open description holds a share byte in [byte, byte + length). A failing test counts as
+// held: refusing an open is safer than letting a conflicting one through.
+bool HeldByOther(int fd, off_t byte, off_t length = 1) {
+  struct flock range = ShareRange(F_WRLCK, byte, length);
+  if (::fcntl(fd, F_OFD_GETLK, &range) != 0) return true;
+  return range.l_type != F_UNLCK;
+}
+
+}  // namespace
+
+DosResult LockShareGuard(int fd) {
+  while (::flock(fd, LOCK_EX) != 0)
+    if (errno != EINTR) return FromErrno(errno);
+  return DOS_OK;
+}
+
+void UnlockShareGuard(int fd) { ::flock(fd, LOCK_UN); }
+
+bool IsOpenElsewhere(int fd) { return HeldByOther(fd, BYTE_HAS_READ, 2); }
+
+DosResult AcquireShare(int fd, const TShareRequest& request) {
+  if (DosResult rc = LockShareGuard(fd); rc != DOS_OK) return rc;
+  const bool conflict = (request.read && HeldByOther(fd, BYTE_DENY_READ)) ||
+                        (request.write && HeldByOther(fd, BYTE_DENY_WRITE)) ||
+                        (request.denyRead && HeldByOther(fd, BYTE_HAS_READ)) ||
+                        (request.denyWrite && HeldByOther(fd, BYTE_HAS_WRITE));
+  DosResult rc = conflict ? DOSERR_SHARING_VIOLATION : DOS_OK;
+  const std::pair<bool, off_t> bytes[] = {{request.read, BYTE_HAS_READ},
+                                          {request.write, BYTE_HAS_WRITE},
+                                          {request.denyRead, BYTE_DENY_READ},
+                                          {request.denyWrite, BYTE_DENY_WRITE}};
+  for (const auto& [wanted, byte] : bytes) {
+    if (rc != DOS_OK || !wanted) continue;
+    struct flock range = ShareRange(F_RDLCK, byte);
+    if (::fcntl(fd, F_OFD_SETLK, &range) != 0) rc = FromErrno(errno, DOSERR_SHARING_VIOLATION);
+  }
+  UnlockShareGuard(fd);
+  return rc;
+}
+
+}  // namespace dos::detail

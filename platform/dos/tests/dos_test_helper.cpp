@@ -1,0 +1,44 @@
+// The second process of the DOS layer's tests: opens, maps and resolves on command, so share
+// modes and drive mappings are seen across a real process boundary. Prints one line per command.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "platform/dos/clock.h"
+#include "platform/dos/dos.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  std::string command = argv[1];
+  auto arg = [&](int i) { return i < argc ? std::string(argv[i]) : std::string(); };
+  if (command == "hold" || command == "open") {
+    dos::TDosFile file;
+    auto rc = dos::OpenFile(arg(2), static_cast<std::uint16_t>(std::strtoul(arg(3).c_str(), nullptr, 0)), file);
+    std::printf("%u\n", rc);
+    std::fflush(stdout);
+    if (command == "hold" && rc == dos::DOS_OK) {
+      char c;
+      while (::read(0, &c, 1) > 0) {
+      }
+    }
+    return 0;
+  }
+  if (command == "map") {
+    std::printf("%u\n", dos::MapDrive(arg(2)[0], arg(3), arg(4)));
+  } else if (command == "unmap") {
+    std::printf("%u\n", dos::UnmapDrive(arg(2)[0]));
+  } else if (command == "query") {
+    auto drive = dos::QueryDrive(arg(2)[0]);
+    std::printf("%s\n", drive ? drive->root.c_str() : "none");
+  } else if (command == "resolve") {
+    dos::ResolvedPath resolved;
+    auto rc = dos::ResolvePath(arg(2), resolved);
+    std::printf("%u %s\n", rc, resolved.dosPath.c_str());
+  } else if (command == "now") {
+    std::printf("%lld\n", static_cast<long long>(dos::NowSeconds()));
+  } else {
+    return 2;
+  }
+  return 0;
+}

@@ -1,0 +1,153 @@
+// Roots, the drive table, network mappings seen by every process, and the current drive and
+// directories.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/tests/dos_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace dos::testing {
+namespace {
+
+using DrivesTest = TDosTest;
+
+TEST_F(DrivesTest, RootsComeFromTheEnvironmentOrTheDataHome) {
+  struct Case {
+    const char* workstation;  // KV_WORKSTATION, or null
+    const char* xdg;          // XDG_DATA_HOME, or null
+    const char* home;
+    std::string expected;     // below Temp()
+  };
+  const Case cases[] = {
+      {"ws", "xdg", "home", "ws"},
+      {nullptr, "xdg", "home", "xdg/kelvan/workstation"},
+      {nullptr, nullptr, "home", "home/.local/share/kelvan/workstation"},
+  };
+  const std::string saved = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    auto set = [&](const char* name, const char* value) {
+      if (value == nullptr)
+        ::unsetenv(name);
+      else
+        ::setenv(name, (Temp() / value).c_str(), 1);
+    };
+    set("KV_WORKSTATION", c.workstation);
+    set("XDG_DATA_HOME", c.xdg);
+    set("HOME", c.home);
+    ResetForTests();
+    EXPECT_EQ(WorkstationRoot(), Temp() / c.expected);
+    EXPECT_TRUE(fs::is_directory(Temp() / c.expected / "drives" / "C"));
+  }
+  ::unsetenv("XDG_DATA_HOME");
+  ::setenv("HOME", saved.c_str(), 1);
+  ::setenv("KV_WORKSTATION", Workstation().c_str(), 1);
+  ::setenv("KV_NETWORK", (Temp() / "net").c_str(), 1);
+  ResetForTests();
+  EXPECT_EQ(NetworkRoot(), Temp() / "net");
+  EXPECT_TRUE(fs::is_directory(Temp() / "net"));
+}
+
+TEST_F(DrivesTest, CurrentDirectoryIsPerDriveAndChangeDirectoryKeepsTheDrive) {
+  fs::create_directories(DriveFolder('D') / "Work" / "Sub");
+  WriteHostFile(DriveFolder('D') / "FILE.TXT", "x");
+  EXPECT_EQ(GetCurrentDrive(), 'C');
+
+  struct Case {
+    std::string path;
+    DosResult rc;
+    char drive;
+    std::string dir;  // of `drive` afterwards
+  };
+  const Case cases[] = {
+      {"D:\\WORK", DOS_OK, 'D', "\\Work"},
+      {"D:sub", DOS_OK, 'D', "\\Work\\Sub"},
+      {"D:..", DOS_OK, 'D', "\\Work"},
+      {"D:\\FILE.TXT", DOSERR_PATH_NOT_FOUND, 'D', "\\Work"},
+      {"D:\\NOPE", DOSERR_PATH_NOT_FOUND, 'D', "\\Work"},
+      {"D:\\..", DOSERR_ACCESS_DENIED, 'D', "\\Work"},
+      {"Q:\\", DOSERR_INVALID_DRIVE, 'C', "\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ChangeDirectory(c.path), c.rc);
+    std::string dir;
+    ASSERT_EQ(GetCurrentDirectory(c.drive, dir), DOS_OK);
+    EXPECT_EQ(dir, c.dir);
+    EXPECT_EQ(GetCurrentDrive(), 'C');
+  }
+
+  EXPECT_EQ(SetCurrentDrive('Q'), DOSERR_INVALID_DRIVE);
+  ASSERT_EQ(SetCurrentDrive('d'), DOS_OK);
+  std::string dir;
+  ASSERT_EQ(GetCurrentDirectory(0, dir), DOS_OK);
+  EXPECT_EQ(dir, "\\Work");
+  ResolvedPath out;
+  ASSERT_EQ(ResolvePath("SUB", out), DOS_OK);
+  EXPECT_EQ(out.dosPath, "D:\\Work\\Sub");
+}
+
+TEST_F(DrivesTest, MappingsAreNetworkLettersOnly) {
+  fs::path server = Temp() / "net" / "VOL";
+  fs::create_directories(server);
+  fs::create_directories(DriveFolder('D'));
+  EXPECT_EQ(MapDrive('C', server), DOSERR_INVALID_DRIVE);
+  EXPECT_EQ(MapDrive('D', server), DOSERR_INVALID_DRIVE);
+  EXPECT_EQ(MapDrive('5', server), DOSERR_INVALID_DRIVE);
+  EXPECT_EQ(MapDrive('F', Temp() / "missing"), DOSERR_PATH_NOT_FOUND);
+  EXPECT_EQ(UnmapDrive('F'), DOSERR_INVALID_DRIVE);
+
+  ASSERT_EQ(MapDrive('f', server, "conn1"), DOS_OK);
+  auto drive = QueryDrive('F');
+  ASSERT_TRUE(drive);
+  EXPECT_TRUE(drive->network);
+  EXPECT_EQ(drive->tag, "conn1");
+  EXPECT_EQ(drive->root, server);
+  std::string letters;
+  for (const auto& d : ListDrives()) letters += d.letter;
+  EXPECT_EQ(letters, "CDF");
+
+  // A local folder made later stays hidden while the letter is mapped.
+  fs::create_directories(DriveFolder('F'));
+  EXPECT_TRUE(QueryDrive('F')->network);
+  ASSERT_EQ(UnmapDrive('F'), DOS_OK);
+  EXPECT_FALSE(QueryDrive('F')->network);
+}
+
+TEST_F(DrivesTest, AnotherProcessSeesMappingsAtOnce) {
+  fs::path one = Temp() / "net" / "ONE", two = Temp() / "net" / "TWO";
+  fs::create_directories(one / "SUB");
+  fs::create_directories(two);
+
+  // Ours, seen there.
+  ASSERT_EQ(MapDrive('H', one, "t"), DOS_OK);
+  EXPECT_EQ(RunHelper({"query", "H"}), one.string());
+  EXPECT_EQ(RunHelper({"resolve", "h:\\sub"}), "0 H:\\SUB");
+
+  // Theirs, seen here although this process read the mappings before.
+  EXPECT_FALSE(QueryDrive('G'));
+  ASSERT_EQ(RunHelper({"map", "G", one.string(), "t"}), "0");
+  ASSERT_TRUE(QueryDrive('G'));
+  EXPECT_EQ(QueryDrive('G')->root, one);
+
+  // A drive mapped elsewhere by another process starts again at its root.
+  ASSERT_EQ(ChangeDirectory("G:\\SUB"), DOS_OK);
+  ASSERT_EQ(RunHelper({"map", "G", two.string(), "t"}), "0");
+  std::string dir;
+  ASSERT_EQ(GetCurrentDirectory('G', dir), DOS_OK);
+  EXPECT_EQ(dir, "\\");
+
+  // A current drive unmapped elsewhere gives way to C:.
+  ASSERT_EQ(SetCurrentDrive('G'), DOS_OK);
+  ASSERT_EQ(RunHelper({"unmap", "G"}), "0");
+  EXPECT_FALSE(QueryDrive('G'));
+  EXPECT_EQ(GetCurrentDrive(), 'C');
+}
+
+}  // namespace
+}  // namespace dos::testing

@@ -1,0 +1,136 @@
+// Path resolution: drive and relative forms, case-insensitive lookup, and hostile names that
+// must never lead outside the drive's root.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/tests/dos_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace dos::testing {
+namespace {
+
+class PathTest : public TDosTest {
+ protected:
+  void SetUp() override {
+    TDosTest::SetUp();
+    fs::path c = DriveFolder('C');
+    WriteHostFile(c / "KELVAN" / "PACKAGES" / "KR0000.JCF", "job");
+    fs::create_directories(c / "KELVAN" / "JOBS" / "SD0001");
+    WriteHostFile(c / "mixed" / "Lower.txt", "x");
+    WriteHostFile(c / "DUP" / "Dup.TXT", "1");
+    WriteHostFile(c / "DUP" / "DUP.txt", "2");
+    WriteHostFile(Temp() / "outside" / "secret.txt", "secret");
+    fs::create_directory_symlink(Temp() / "outside", c / "OUT");
+    fs::create_directory_symlink(c / "KELVAN", c / "IN");
+    fs::create_directory_symlink("../mixed", c / "KELVAN" / "UP");
+    fs::create_symlink(Temp() / "nowhere", c / "DANGLE");
+    fs::create_directories(DriveFolder('D'));
+    ASSERT_EQ(ChangeDirectory("C:\\KELVAN"), DOS_OK);
+  }
+};
+
+struct ResolveCase {
+  std::string path;
+  ResolveFor mode;
+  DosResult rc;
+  std::string dosPath;  // when rc is DOS_OK
+};
+
+TEST_F(PathTest, ResolvesEveryFormAndRefusesEveryEscape) {
+  const auto E = ResolveFor::Existing, N = ResolveFor::Create;
+  const std::string longName(300, 'A');
+  std::string longPath = "C:";
+  while (longPath.size() <= 4096) longPath += "\\" + std::string(100, 'B');
+
+  const ResolveCase cases[] = {
+      {"C:\\KELVAN\\PACKAGES\\kr0000.jcf", E, DOS_OK, "C:\\KELVAN\\PACKAGES\\KR0000.JCF"},
+      {"\\MIXED\\lower.TXT", E, DOS_OK, "C:\\mixed\\Lower.txt"},
+      {"PACKAGES\\KR0000.JCF", E, DOS_OK, "C:\\KELVAN\\PACKAGES\\KR0000.JCF"},
+      {"C:JOBS\\SD0001", E, DOS_OK, "C:\\KELVAN\\JOBS\\SD0001"},
+      {"C:", E, DOS_OK, "C:\\KELVAN"},
+      {".", E, DOS_OK, "C:\\KELVAN"},
+      {"..", E, DOS_OK, "C:\\"},
+      {"C:\\\\KELVAN\\\\\\JOBS\\", E, DOS_OK, "C:\\KELVAN\\JOBS"},
+      {"/kelvan/jobs/./sd0001", E, DOS_OK, "C:\\KELVAN\\JOBS\\SD0001"},
+      {"JOBS\\..\\PACKAGES", E, DOS_OK, "C:\\KELVAN\\PACKAGES"},
+      {"D:\\", E, DOS_OK, "D:\\"},
+      // Names that differ only in case: the exact one, else the first in byte order.
+      {"C:\\DUP\\Dup.TXT", E, DOS_OK, "C:\\DUP\\Dup.TXT"},
+      {"C:\\DUP\\dup.txt", E, DOS_OK, "C:\\DUP\\DUP.txt"},
+      // Links that stay inside the drive are followed.
+      {"C:\\IN\\PACKAGES\\KR0000.JCF", E, DOS_OK, "C:\\IN\\PACKAGES\\KR0000.JCF"},
+      {"C:\\KELVAN\\UP\\LOWER.TXT", E, DOS_OK, "C:\\KELVAN\\UP\\Lower.txt"},
+      // New names are upper-case.
+      {"C:\\KELVAN\\newfile.txt", N, DOS_OK, "C:\\KELVAN\\NEWFILE.TXT"},
+      {"sd0002", N, DOS_OK, "C:\\KELVAN\\SD0002"},
+      {"C:\\kelvan\\packages\\kr0000.jcf", N, DOS_OK, "C:\\KELVAN\\PACKAGES\\KR0000.JCF"},
+      // Not there.
+      {"C:\\KELVAN\\NOPE", E, DOSERR_FILE_NOT_FOUND, ""},
+      {"C:\\NOPE\\X", E, DOSERR_PATH_NOT_FOUND, ""},
+      {"C:\\NOPE\\X", N, DOSERR_PATH_NOT_FOUND, ""},
+      {"C:\\KELVAN\\PACKAGES\\KR0000.JCF\\X", E, DOSERR_PATH_NOT_FOUND, ""},
+      {"", E, DOSERR_PATH_NOT_FOUND, ""},
+      {"Q:\\X", E, DOSERR_INVALID_DRIVE, ""},
+      {"1:\\X", E, DOSERR_INVALID_DRIVE, ""},
+      {"SYS:SYSTEM", E, DOSERR_INVALID_DRIVE, ""},
+      // Hostile names.
+      {"..\\..", E, DOSERR_ACCESS_DENIED, ""},
+      {"C:\\..\\KELVAN", E, DOSERR_ACCESS_DENIED, ""},
+      {"C:\\KELVAN\\..\\..\\etc\\passwd", E, DOSERR_ACCESS_DENIED, ""},
+      {"/etc/passwd", E, DOSERR_PATH_NOT_FOUND, ""},  // \ETC\PASSWD on C:, never the host's
+      {"C:\\OUT", E, DOSERR_ACCESS_DENIED, ""},
+      {"C:\\OUT\\secret.txt", E, DOSERR_ACCESS_DENIED, ""},
+      {"C:\\OUT\\NEW.TXT", N, DOSERR_ACCESS_DENIED, ""},
+      {"C:\\DANGLE", E, DOSERR_FILE_NOT_FOUND, ""},
+      {"C:\\DANGLE", N, DOSERR_ACCESS_DENIED, ""},  // never created through a link
+      {"C:\\" + longName, N, DOSERR_FILENAME_TOO_LONG, ""},
+      {longPath, E, DOSERR_FILENAME_TOO_LONG, ""},
+      {"C:\\KELVAN\\A*B.TXT", N, DOSERR_PATH_NOT_FOUND, ""},
+      {std::string("C:\\KELVAN\0\\X", 12), E, DOSERR_PATH_NOT_FOUND, ""},
+  };
+  const std::string root = fs::canonical(Workstation()).string() + "/";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.size() > 80 ? c.path.substr(0, 80) + "..." : c.path);
+    ResolvedPath out;
+    ASSERT_EQ(ResolvePath(c.path, out, c.mode), c.rc);
+    if (c.rc != DOS_OK) continue;
+    EXPECT_EQ(out.dosPath, c.dosPath);
+    EXPECT_EQ(out.drive, c.dosPath[0]);
+    EXPECT_EQ(out.hostPath.string().rfind(root, 0), 0u) << out.hostPath;
+    EXPECT_EQ(out.exists, fs::exists(out.hostPath));
+    EXPECT_EQ(out.isDirectory, fs::is_directory(out.hostPath));
+  }
+}
+
+TEST_F(PathTest, VolumePathsResolveThroughTheResolverInsideTheirRoot) {
+  fs::path sys = Temp() / "net" / "SERVER" / "SYS";
+  fs::create_directories(sys / "SYSTEM");
+  SetVolumeResolver([&](std::string_view volume) -> std::optional<fs::path> {
+    if (volume == "SYS") return sys;
+    return std::nullopt;
+  });
+  const ResolveCase cases[] = {
+      {"SYS:SYSTEM", ResolveFor::Existing, DOS_OK, "SYS:\\SYSTEM"},
+      {"sys:\\system\\", ResolveFor::Existing, DOS_OK, "SYS:\\SYSTEM"},
+      {"SYS:", ResolveFor::Existing, DOS_OK, "SYS:\\"},
+      {"SYS:SYSTEM\\kvsrvcfg.net", ResolveFor::Create, DOS_OK, "SYS:\\SYSTEM\\KVSRVCFG.NET"},
+      {"SYS:..\\SYS", ResolveFor::Existing, DOSERR_ACCESS_DENIED, ""},
+      {"VOL1:X", ResolveFor::Existing, DOSERR_INVALID_DRIVE, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ResolvedPath out;
+    ASSERT_EQ(ResolvePath(c.path, out, c.mode), c.rc);
+    if (c.rc != DOS_OK) continue;
+    EXPECT_EQ(out.dosPath, c.dosPath);
+    EXPECT_EQ(out.drive, 0);
+    EXPECT_EQ(out.hostPath.string().rfind(fs::canonical(sys).string(), 0), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace dos::testing
