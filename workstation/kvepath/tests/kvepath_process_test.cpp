@@ -32,6 +32,15 @@ std::string Dos(std::string_view text) {
   return result;
 }
 
+// The program under test: in KV_BIN_DIR, or beside this test (every binary lands in one folder).
+fs::path ProgramPath() {
+  if (const char* binDir = std::getenv("KV_BIN_DIR"); binDir != nullptr && fs::exists(fs::path(binDir) / "kvepath")) {
+    return fs::path(binDir) / "kvepath";
+  }
+  std::error_code error;
+  return fs::read_symlink("/proc/self/exe", error).parent_path() / "kvepath";
+}
+
 struct TFileEntry {
   std::string name;  // "C:\NAME" on the workstation's C: drive, else relative to the working directory
   std::string content;
@@ -89,8 +98,7 @@ class TSandbox {
   }
 
   TRunResult Run(const std::vector<std::string>& arguments) const {
-    const char* binDir = std::getenv("KV_BIN_DIR");
-    const std::string program = (fs::path(binDir != nullptr ? binDir : ".") / "kvepath").string();
+    const std::string program = ProgramPath().string();
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return {};
     const pid_t child = ::fork();
@@ -207,6 +215,8 @@ const std::vector<TEditCase> EDIT_CASES = {
     {"DosNamesResolveIgnoringCase", DEFAULT_FILE, {"/I=c:\\autoexec.bat", "/O=c:\\new.bat", "C:\\APP"}, 0, "\n",
      {{"C:\\AUTOEXEC.BAT", AUTOEXEC},
       {"C:\\NEW.BAT", Dos("@ECHO OFF\nPATH=C:\\DOS;C:\\BIN;C:\\APP\nSET TEMP=C:\\TMP\n")}}},
+    {"ARootedNameIsOnTheCurrentDrive", DEFAULT_FILE, {"/I=\\autoexec.bat", "C:\\APP"}, 0, "\n",
+     {{"C:\\AUTOEXEC.BAT", Dos("@ECHO OFF\nPATH=C:\\DOS;C:\\BIN;C:\\APP\nSET TEMP=C:\\TMP\n")}}},
     {"OutputReplacedInputKept", {{"in.bat", Dos("PATH=C:\\DOS\n")}, {"out.bat", "old"}},
      {"C:\\APP", "PATH", "in.bat", "out.bat"}, 0, "\n",
      {{"in.bat", Dos("PATH=C:\\DOS\n")}, {"out.bat", Dos("PATH=C:\\DOS;C:\\APP\n")}}},
@@ -319,7 +329,7 @@ TEST(KvepathRuns, ReadOnlyOutputIsRefusedAndPermissionsAreKept) {
   const std::string edited = Dos("PATH=C:\\DOS;C:\\APP\n");
   const fs::perms readOnly = fs::perms::owner_read;
   const fs::perms readWrite = fs::perms::owner_read | fs::perms::owner_write;
-  for (const std::string& name : {"ro.bat", "C:\\RO.BAT"}) {
+  for (const std::string& name : std::vector<std::string>{"ro.bat", "C:\\RO.BAT"}) {
     TSandbox sandbox;
     sandbox.Write({{name, before}});
     fs::permissions(sandbox.HostPathOf(name), readOnly);
