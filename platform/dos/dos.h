@@ -84,8 +84,10 @@ struct DriveEntry {
   std::string tag;               // who made the mapping (the network layer's connection)
 };
 
-// Local drives are the single-letter folders of the workstation root; C: always exists.
-// Network mappings persist for the workstation and are seen by every process at once.
+// Local drives are the folders "<workstation root>/drives/<L>" (one upper-case letter each);
+// drives/C is created when missing. Network mappings persist for the workstation (drives.map)
+// and are seen by every process at once; a letter with a local folder cannot be mapped
+// (DOSERR_INVALID_DRIVE). Mapping a mapped letter again replaces its mapping.
 DosResult MapDrive(char letter, const std::filesystem::path& hostRoot, std::string_view tag = {});
 DosResult UnmapDrive(char letter);
 std::optional<DriveEntry> QueryDrive(char letter);
@@ -93,11 +95,13 @@ std::vector<DriveEntry> ListDrives();  // in letter order
 
 // Resolves "VOL:" paths ("SYS:SYSTEM"): the network layer answers with the host folder of that
 // volume on the default server. Without a resolver, or for an unknown volume, a volume path is
-// DOSERR_INVALID_DRIVE.
+// DOSERR_INVALID_DRIVE. The resolver is given the volume name upper-cased ("SYS").
 using VolumeResolver = std::function<std::optional<std::filesystem::path>(std::string_view volume)>;
 void SetVolumeResolver(VolumeResolver resolver);
 
-// Current drive and per-drive current directory are process-wide, as under DOS.
+// Current drive and per-drive current directory are process-wide, as under DOS. A drive whose
+// mapping changes starts again at its root; a current drive that is no longer a drive gives way
+// to C:. A volume path has no current directory: ChangeDirectory refuses it (DOSERR_INVALID_DRIVE).
 char GetCurrentDrive();                                      // 'C' at start
 DosResult SetCurrentDrive(char letter);
 DosResult GetCurrentDirectory(char letter, std::string& dir);  // "\KELVAN\JOBS", letter 0 = current
