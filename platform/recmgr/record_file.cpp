@@ -1,0 +1,573 @@
+// SQLite storage of one record-manager file. Statements are prepared once per connection and
+// reset after every use, so no statement keeps a transaction open between operations.
+#include "platform/recmgr/record_file.h"
+
+#include <sqlite3.h>
+
+#include <system_error>
+
+namespace recmgr {
+
+namespace {
+
+constexpr int BUSY_TIMEOUT_MS = 10000;
+constexpr std::uint16_t STORED_MAX_PAGE_SIZE = 4096;
+
+enum : std::size_t {
+  SLOT_BEGIN,
+  SLOT_BEGIN_IMMEDIATE,
+  SLOT_COMMIT,
+  SLOT_SCHEMA_VERSION,
+  SLOT_LOAD_DEFINITION,
+  SLOT_INSERT_RECORD,
+  SLOT_SELECT_RECORD,
+  SLOT_UPDATE_RECORD,
+  SLOT_DELETE_RECORD,
+  GENERAL_SLOTS,
+};
+constexpr const char* GENERAL_SQL[GENERAL_SLOTS] = {
+    "BEGIN",
+    "BEGIN IMMEDIATE",
+    "COMMIT",
+    "PRAGMA schema_version",
+    "SELECT specification FROM definition WHERE id = 0",
+    "INSERT INTO records (data) VALUES (?1)",
+    "SELECT data FROM records WHERE seq = ?1",
+    "UPDATE records SET data = ?2 WHERE seq = ?1",
+    "DELETE FROM records WHERE seq = ?1",
+};
+
+// Statements of one key, after the general ones: key<n> slots start at GENERAL_SLOTS + n * KEY_SLOTS.
+enum : std::size_t { KEY_INSERT, KEY_DELETE, KEY_PROBE, KEY_GET_FIRST, KEY_SLOTS = KEY_GET_FIRST + 9 };
+
+struct TGetShape {
+  const char* where;
+  bool descending;
+  bool anchored;   // binds the position's (k, seq)
+  bool searched;   // binds a key value
+};
+// Indexed by TGetMode.
+constexpr TGetShape GET_SHAPES[9] = {
+    {"", false, false, false},                          // First
+    {"", true, false, false},                           // Last
+    {"WHERE (x.k, x.seq) > (?1, ?2)", false, true, false},  // Next
+    {"WHERE (x.k, x.seq) < (?1, ?2)", true, true, false},   // Previous
+    {"WHERE x.k = ?1", false, false, true},              // Equal
+    {"WHERE x.k > ?1", false, false, true},              // Greater
+    {"WHERE x.k >= ?1", false, false, true},             // GreaterOrEqual
+    {"WHERE x.k < ?1", true, false, true},               // Less
+    {"WHERE x.k <= ?1", true, false, true},              // LessOrEqual
+};
+
+std::string SqlForSlot(std::size_t slot) {
+  if (slot < GENERAL_SLOTS) return GENERAL_SQL[slot];
+  std::size_t key = (slot - GENERAL_SLOTS) / KEY_SLOTS;
+  std::size_t what = (slot - GENERAL_SLOTS) % KEY_SLOTS;
+  std::string table = "key" + std::to_string(key);
+  switch (what) {
+    case KEY_INSERT: return "INSERT INTO " + table + " (k, seq) VALUES (?1, ?2)";
+    case KEY_DELETE: return "DELETE FROM " + table + " WHERE k = ?1 AND seq = ?2";
+    case KEY_PROBE: return "SELECT 1 FROM " + table + " WHERE k = ?1 LIMIT 1";
+    default: {
+      const TGetShape& shape = GET_SHAPES[what - KEY_GET_FIRST];
+      const char* direction = shape.descending ? " DESC" : "";
+      // CROSS JOIN keeps the key table outermost: the scan follows the key's order.
+      return "SELECT x.k, x.seq, r.data FROM " + table + " AS x CROSS JOIN records AS r ON r.seq = x.seq " +
+             shape.where + " ORDER BY x.k" + direction + ", x.seq" + direction + " LIMIT 1";
+    }
+  }
+}
+
+std::size_t KeySlot(int keyNumber, std::size_t what) {
+  return GENERAL_SLOTS + static_cast<std::size_t>(keyNumber) * KEY_SLOTS + what;
+}
+
+// Resets a statement (and drops its bindings) when the scope that used it ends.
+class TStatementUse {
+ public:
+  explicit TStatementUse(sqlite3_stmt* statement) : statement_(statement) {}
+  ~TStatementUse() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+  }
+  TStatementUse(const TStatementUse&) = delete;
+  TStatementUse& operator=(const TStatementUse&) = delete;
+  sqlite3_stmt* operator*() const { return statement_; }
+
+ private:
+  sqlite3_stmt* statement_;
+};
+
+void BindBlob(sqlite3_stmt* statement, int index, const void* data, std::size_t size) {
+  static const char EMPTY = 0;
+  sqlite3_bind_blob64(statement, index, size ? data : &EMPTY, size, SQLITE_STATIC);
+}
+
+void ColumnBytes(sqlite3_stmt* statement, int column, std::vector<std::uint8_t>& out) {
+  const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
+  int size = sqlite3_column_bytes(statement, column);
+  out.assign(bytes, bytes + (bytes ? size : 0));
+}
+
+}  // namespace
+
+// One SQLite transaction; rolled back unless committed.
+class TRecordFile::TTransaction {
+ public:
+  explicit TTransaction(TRecordFile& file) : file_(file) {}
+  ~TTransaction() {
+    if (open_ && !sqlite3_get_autocommit(file_.db_)) sqlite3_exec(file_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  TTransaction(const TTransaction&) = delete;
+  TTransaction& operator=(const TTransaction&) = delete;
+
+  RctStatus Begin(bool write, bool checkSchema = true) {
+    RctStatus status = file_.Execute(write ? SLOT_BEGIN_IMMEDIATE : SLOT_BEGIN);
+    if (status != RCT_STATUS_OK) return status;
+    open_ = true;
+    return checkSchema ? file_.CheckSchema() : RCT_STATUS_OK;
+  }
+  RctStatus Commit() {
+    RctStatus status = file_.Execute(SLOT_COMMIT);
+    if (status == RCT_STATUS_OK) open_ = false;
+    return status;
+  }
+
+ private:
+  TRecordFile& file_;
+  bool open_ = false;
+};
+
+TRecordFile::TRecordFile(sqlite3* db, bool readOnly) : db_(db), readOnly_(readOnly) {}
+
+TRecordFile::~TRecordFile() {
+  FinalizeAll();
+  sqlite3_close_v2(db_);
+}
+
+RctStatus TRecordFile::StatusOf(int sqliteResult) const {
+  switch (sqliteResult & 0xff) {
+    case SQLITE_OK: case SQLITE_DONE: case SQLITE_ROW: return RCT_STATUS_OK;
+    case SQLITE_BUSY: case SQLITE_LOCKED: return RCT_STATUS_BUSY;
+    case SQLITE_FULL: return RCT_STATUS_DISK_FULL;
+    case SQLITE_NOTADB: return RCT_STATUS_NOT_A_RECORD_FILE;
+    case SQLITE_READONLY: case SQLITE_PERM: case SQLITE_AUTH: return RCT_STATUS_ACCESS_DENIED;
+    case SQLITE_CANTOPEN: return RCT_STATUS_FILE_NOT_FOUND;
+    default: return RCT_STATUS_IO_ERROR;
+  }
+}
+
+RctStatus TRecordFile::Connect(const std::filesystem::path& path, bool create, sqlite3*& db) {
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc == SQLITE_OK) return RCT_STATUS_OK;
+  sqlite3_close_v2(db);
+  db = nullptr;
+  switch (rc & 0xff) {
+    case SQLITE_CANTOPEN: return create ? RCT_STATUS_ACCESS_DENIED : RCT_STATUS_FILE_NOT_FOUND;
+    case SQLITE_PERM: case SQLITE_READONLY: return RCT_STATUS_ACCESS_DENIED;
+    default: return RCT_STATUS_IO_ERROR;
+  }
+}
+
+RctStatus TRecordFile::Configure() {
+  sqlite3_busy_timeout(db_, BUSY_TIMEOUT_MS);
+  // WAL lets readers go on while one process writes; synchronous=NORMAL still keeps every
+  // committed operation across the end of a process (only power loss could take the last ones).
+  int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK && readOnly_) rc = sqlite3_exec(db_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+  return StatusOf(rc);
+}
+
+RctStatus TRecordFile::Open(const std::filesystem::path& path, bool readOnly, std::unique_ptr<TRecordFile>& out) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return RCT_STATUS_FILE_NOT_FOUND;
+  sqlite3* db = nullptr;
+  if (RctStatus status = Connect(path, false, db); status != RCT_STATUS_OK) return status;
+  std::unique_ptr<TRecordFile> file(new TRecordFile(db, readOnly));
+  RctStatus status = file->Configure();
+  if (status == RCT_STATUS_OK) {
+    TTransaction transaction(*file);
+    status = transaction.Begin(false);
+    if (status == RCT_STATUS_OK) status = transaction.Commit();
+  }
+  if (status != RCT_STATUS_OK) return status;
+  out = std::move(file);
+  return RCT_STATUS_OK;
+}
+
+RctStatus TRecordFile::Create(const std::filesystem::path& path, const TFileDefinition& definition,
+                              std::unique_ptr<TRecordFile>& out) {
+  std::error_code ec;
+  bool fresh = !std::filesystem::exists(path, ec) || std::filesystem::file_size(path, ec) == 0;
+  if (std::filesystem::is_directory(path, ec)) return RCT_STATUS_ACCESS_DENIED;
+  std::unique_ptr<TRecordFile> file;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    sqlite3* db = nullptr;
+    if (RctStatus status = Connect(path, true, db); status != RCT_STATUS_OK) return status;
+    file.reset(new TRecordFile(db, false));
+    if (fresh) {
+      std::string pragma = "PRAGMA page_size=" + std::to_string(definition.pageSize);
+      sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr);
+    }
+    RctStatus status = file->Configure();
+    if (status == RCT_STATUS_OK) break;
+    if (status != RCT_STATUS_NOT_A_RECORD_FILE || attempt > 0) return status;
+    // Something that is not a database is in the way: created anew means replaced.
+    file.reset();
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+      std::filesystem::path twin = path;
+      twin += suffix;
+      std::filesystem::remove(twin, ec);
+    }
+    fresh = true;
+  }
+  RctStatus status = file->Recreate(definition);
+  if (status != RCT_STATUS_OK) return status;
+  out = std::move(file);
+  return RCT_STATUS_OK;
+}
+
+RctStatus TRecordFile::Recreate(const TFileDefinition& definition) {
+  FinalizeAll();
+  TTransaction transaction(*this);
+  RctStatus status = transaction.Begin(true, false);
+  if (status != RCT_STATUS_OK) return status;
+
+  std::vector<std::string> old;
+  {
+    sqlite3_stmt* list = nullptr;
+    int rc = sqlite3_prepare_v2(db_,
+                                "SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                "(name IN ('definition', 'records') OR name GLOB 'key[0-9]*')",
+                                -1, &list, nullptr);
+    while (rc == SQLITE_OK && sqlite3_step(list) == SQLITE_ROW)
+      old.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+    sqlite3_finalize(list);
+    if (rc != SQLITE_OK) return StatusOf(rc);
+  }
+  std::string ddl;
+  for (const auto& name : old) ddl += "DROP TABLE \"" + name + "\";";
+  ddl +=
+      "CREATE TABLE definition (id INTEGER PRIMARY KEY CHECK (id = 0), specification BLOB NOT NULL);"
+      "CREATE TABLE records (seq INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL);";
+  for (std::size_t k = 0; k < definition.keys.size(); ++k)
+    ddl += "CREATE TABLE key" + std::to_string(k) +
+           " (k BLOB NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY (k, seq)) WITHOUT ROWID;";
+  int rc = sqlite3_exec(db_, ddl.c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return StatusOf(rc);
+
+  sqlite3_stmt* insert = nullptr;
+  rc = sqlite3_prepare_v2(db_, "INSERT INTO definition (id, specification) VALUES (0, ?1)", -1, &insert, nullptr);
+  if (rc == SQLITE_OK) {
+    BindBlob(insert, 1, definition.specification.data(), definition.specification.size());
+    rc = sqlite3_step(insert);
+  }
+  sqlite3_finalize(insert);
+  if (rc != SQLITE_DONE) return StatusOf(rc);
+  if ((status = transaction.Commit()) != RCT_STATUS_OK) return status;
+
+  // Read back what was stored, as any other opener would.
+  schemaVersion_ = -1;
+  TTransaction check(*this);
+  if ((status = check.Begin(false)) != RCT_STATUS_OK) return status;
+  return check.Commit();
+}
+
+RctStatus TRecordFile::Close() {
+  FinalizeAll();
+  int rc = sqlite3_close(db_);
+  if (rc != SQLITE_OK) return StatusOf(rc);
+  db_ = nullptr;
+  return RCT_STATUS_OK;
+}
+
+void TRecordFile::FinalizeAll() {
+  for (auto*& statement : statements_) {
+    sqlite3_finalize(statement);
+    statement = nullptr;
+  }
+}
+
+RctStatus TRecordFile::Prepare(std::size_t slot, sqlite3_stmt*& statement) {
+  if (slot >= statements_.size()) statements_.resize(slot + 1, nullptr);
+  if (!statements_[slot]) {
+    std::string sql = SqlForSlot(slot);
+    int rc = sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statements_[slot], nullptr);
+    if (rc != SQLITE_OK) {
+      statements_[slot] = nullptr;
+      return StatusOf(rc);
+    }
+  }
+  statement = statements_[slot];
+  return RCT_STATUS_OK;
+}
+
+RctStatus TRecordFile::Execute(std::size_t slot) {
+  sqlite3_stmt* statement = nullptr;
+  if (RctStatus status = Prepare(slot, statement); status != RCT_STATUS_OK) return status;
+  TStatementUse use(statement);
+  return StatusOf(sqlite3_step(statement));
+}
+
+RctStatus TRecordFile::LoadDefinition() {
+  sqlite3_stmt* statement = nullptr;
+  if (Prepare(SLOT_LOAD_DEFINITION, statement) != RCT_STATUS_OK) return RCT_STATUS_NOT_A_RECORD_FILE;
+  TStatementUse use(statement);
+  int rc = sqlite3_step(statement);
+  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? RCT_STATUS_NOT_A_RECORD_FILE : StatusOf(rc);
+  std::vector<std::uint8_t> specification;
+  ColumnBytes(statement, 0, specification);
+  TFileDefinition definition;
+  if (ParseFileSpecification(specification, STORED_MAX_PAGE_SIZE, definition) != RCT_STATUS_OK)
+    return RCT_STATUS_NOT_A_RECORD_FILE;
+  definition_ = std::move(definition);
+  return RCT_STATUS_OK;
+}
+
+RctStatus TRecordFile::CheckSchema() {
+  sqlite3_stmt* statement = nullptr;
+  if (RctStatus status = Prepare(SLOT_SCHEMA_VERSION, statement); status != RCT_STATUS_OK) return status;
+  int version = 0;
+  {
+    TStatementUse use(statement);
+    int rc = sqlite3_step(statement);
+    if (rc != SQLITE_ROW) return StatusOf(rc);
+    version = sqlite3_column_int(statement, 0);
+  }
+  if (version == schemaVersion_) return RCT_STATUS_OK;
+  // The file was created (again) since we last looked: its keys may differ, its records are new.
+  for (std::size_t slot = GENERAL_SLOTS; slot < statements_.size(); ++slot) {
+    sqlite3_finalize(statements_[slot]);
+    statements_[slot] = nullptr;
+  }
+  position_ = TPosition{};
+  if (RctStatus status = LoadDefinition(); status != RCT_STATUS_OK) return status;
+  schemaVersion_ = version;
+  return RCT_STATUS_OK;
+}
+
+RctStatus TRecordFile::ReadRecord(std::int64_t seq, std::vector<std::uint8_t>& data, bool& found) {
+  sqlite3_stmt* statement = nullptr;
+  if (RctStatus status = Prepare(SLOT_SELECT_RECORD, statement); status != RCT_STATUS_OK) return status;
+  TStatementUse use(statement);
+  sqlite3_bind_int64(statement, 1, seq);
+  int rc = sqlite3_step(statement);
+  found = rc == SQLITE_ROW;
+  if (found) ColumnBytes(statement, 0, data);
+  if (found && data.size() != definition_.recordLength) return RCT_STATUS_IO_ERROR;
+  return found ? RCT_STATUS_OK : StatusOf(rc);
+}
+
+void TRecordFile::ComputeKey(const TKeyDefinition& key, std::span<const std::uint8_t> record, TKeyState& state) const {
+  ExtractKeyValue(key, record, state.value);
+  EncodeKeyValue(key, state.value, state.encoding);
+  state.null = IsNullKeyValue(key, state.value);
+}
+
+RctStatus TRecordFile::KeyTaken(int keyNumber, const std::string& encoding, bool& taken) {
+  sqlite3_stmt* statement = nullptr;
+  if (RctStatus status = Prepare(KeySlot(keyNumber, KEY_PROBE), statement); status != RCT_STATUS_OK) return status;
+  TStatementUse use(statement);
+  BindBlob(statement, 1, encoding.data(), encoding.size());
+  int rc = sqlite3_step(statement);
+  taken = rc == SQLITE_ROW;
+  return taken ? RCT_STATUS_OK : StatusOf(rc);
+}
+
+RctStatus TRecordFile::AddKeyEntry(int keyNumber, const std::string& encoding, std::int64_t seq) {
+  sqlite3_stmt* statement = nullptr;
+  if (RctStatus status = Prepare(KeySlot(keyNumber, KEY_INSERT), statement); status != RCT_STATUS_OK) return status;
+  TStatementUse use(statement);
+  BindBlob(statement, 1, encoding.data(), encoding.size());
+  sqlite3_bind_int64(statement, 2, seq);
+  return StatusOf(sqlite3_step(statement));
+}
+
+RctStatus TRecordFile::RemoveKeyEntry(int keyNumber, const std::string& encoding, std::int64_t seq) {
+  sqlite3_stmt* statement = nullptr;
+  if (RctStatus status = Prepare(KeySlot(keyNumber, KEY_DELETE), statement); status != RCT_STATUS_OK) return status;
+  TStatementUse use(statement);
+  BindBlob(statement, 1, encoding.data(), encoding.size());
+  sqlite3_bind_int64(statement, 2, seq);
+  return StatusOf(sqlite3_step(statement));
+}
+
+RctStatus TRecordFile::Insert(int keyNumber, std::span<const std::uint8_t> record) {
+  if (readOnly_) return RCT_STATUS_READ_ONLY;
+  TTransaction transaction(*this);
+  RctStatus status = transaction.Begin(true);
+  if (status != RCT_STATUS_OK) return status;
+  const auto& keys = definition_.keys;
+  if (keyNumber < 0 || static_cast<std::size_t>(keyNumber) >= keys.size()) return RCT_STATUS_INVALID_KEY_NUMBER;
+  if (record.size() != definition_.recordLength) return RCT_STATUS_INVALID_RECORD_LENGTH;
+
+  std::vector<TKeyState> states(keys.size());
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    ComputeKey(keys[k], record, states[k]);
+    if (keys[k].duplicates || states[k].null) continue;
+    bool taken = false;
+    if ((status = KeyTaken(static_cast<int>(k), states[k].encoding, taken)) != RCT_STATUS_OK) return status;
+    if (taken) return RCT_STATUS_DUPLICATE_KEY;
+  }
+  std::int64_t seq = 0;
+  {
+    sqlite3_stmt* statement = nullptr;
+    if ((status = Prepare(SLOT_INSERT_RECORD, statement)) != RCT_STATUS_OK) return status;
+    TStatementUse use(statement);
+    BindBlob(statement, 1, record.data(), record.size());
+    if ((status = StatusOf(sqlite3_step(statement))) != RCT_STATUS_OK) return status;
+    seq = sqlite3_last_insert_rowid(db_);
+  }
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (states[k].null) continue;
+    if ((status = AddKeyEntry(static_cast<int>(k), states[k].encoding, seq)) != RCT_STATUS_OK) return status;
+  }
+  if ((status = transaction.Commit()) != RCT_STATUS_OK) return status;
+  position_ = TPosition{keyNumber, std::move(states[keyNumber].encoding), seq, true};
+  return RCT_STATUS_OK;
+}
+
+RctStatus TRecordFile::Update(int keyNumber, std::span<const std::uint8_t> record) {
+  if (readOnly_) return RCT_STATUS_READ_ONLY;
+  TTransaction transaction(*this);
+  RctStatus status = transaction.Begin(true);
+  if (status != RCT_STATUS_OK) return status;
+  const auto& keys = definition_.keys;
+  if (keyNumber < 0 || static_cast<std::size_t>(keyNumber) >= keys.size()) return RCT_STATUS_INVALID_KEY_NUMBER;
+  if (record.size() != definition_.recordLength) return RCT_STATUS_INVALID_RECORD_LENGTH;
+  if (!position_.onRecord) return RCT_STATUS_NO_CURRENT_RECORD;
+
+  std::vector<std::uint8_t> old;
+  bool found = false;
+  if ((status = ReadRecord(position_.seq, old, found)) != RCT_STATUS_OK) return status;
+  if (!found) return RCT_STATUS_RECORD_CHANGED;
+
+  std::vector<TKeyState> before(keys.size()), after(keys.size());
+  std::vector<bool> changed(keys.size());
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    ComputeKey(keys[k], old, before[k]);
+    ComputeKey(keys[k], record, after[k]);
+    changed[k] = before[k].encoding != after[k].encoding || before[k].null != after[k].null;
+    if (!changed[k]) continue;
+    if (!keys[k].modifiable) return RCT_STATUS_KEY_NOT_MODIFIABLE;
+    if (keys[k].duplicates || after[k].null) continue;
+    bool taken = false;
+    if ((status = KeyTaken(static_cast<int>(k), after[k].encoding, taken)) != RCT_STATUS_OK) return status;
+    if (taken) return RCT_STATUS_DUPLICATE_KEY;
+  }
+  {
+    sqlite3_stmt* statement = nullptr;
+    if ((status = Prepare(SLOT_UPDATE_RECORD, statement)) != RCT_STATUS_OK) return status;
+    TStatementUse use(statement);
+    sqlite3_bind_int64(statement, 1, position_.seq);
+    BindBlob(statement, 2, record.data(), record.size());
+    if ((status = StatusOf(sqlite3_step(statement))) != RCT_STATUS_OK) return status;
+  }
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (!changed[k]) continue;
+    int key = static_cast<int>(k);
+    if (!before[k].null && (status = RemoveKeyEntry(key, before[k].encoding, position_.seq)) != RCT_STATUS_OK)
+      return status;
+    if (!after[k].null && (status = AddKeyEntry(key, after[k].encoding, position_.seq)) != RCT_STATUS_OK)
+      return status;
+  }
+  if ((status = transaction.Commit()) != RCT_STATUS_OK) return status;
+  position_.key = keyNumber;
+  position_.encoding = std::move(after[keyNumber].encoding);
+  return RCT_STATUS_OK;
+}
+
+RctStatus TRecordFile::Delete() {
+  if (readOnly_) return RCT_STATUS_READ_ONLY;
+  TTransaction transaction(*this);
+  RctStatus status = transaction.Begin(true);
+  if (status != RCT_STATUS_OK) return status;
+  if (!position_.onRecord) return RCT_STATUS_NO_CURRENT_RECORD;
+
+  std::vector<std::uint8_t> old;
+  bool found = false;
+  if ((status = ReadRecord(position_.seq, old, found)) != RCT_STATUS_OK) return status;
+  if (!found) return RCT_STATUS_RECORD_CHANGED;
+  {
+    sqlite3_stmt* statement = nullptr;
+    if ((status = Prepare(SLOT_DELETE_RECORD, statement)) != RCT_STATUS_OK) return status;
+    TStatementUse use(statement);
+    sqlite3_bind_int64(statement, 1, position_.seq);
+    if ((status = StatusOf(sqlite3_step(statement))) != RCT_STATUS_OK) return status;
+  }
+  const auto& keys = definition_.keys;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    TKeyState state;
+    ComputeKey(keys[k], old, state);
+    if (!state.null && (status = RemoveKeyEntry(static_cast<int>(k), state.encoding, position_.seq)) != RCT_STATUS_OK)
+      return status;
+  }
+  if ((status = transaction.Commit()) != RCT_STATUS_OK) return status;
+  position_.onRecord = false;
+  return RCT_STATUS_OK;
+}
+
+RctStatus TRecordFile::Get(const TGetRequest& request, TGetResult& result) {
+  TTransaction transaction(*this);
+  RctStatus status = transaction.Begin(false);
+  if (status != RCT_STATUS_OK) return status;
+  const auto& keys = definition_.keys;
+  if (request.keyNumber < 0 || static_cast<std::size_t>(request.keyNumber) >= keys.size())
+    return RCT_STATUS_INVALID_KEY_NUMBER;
+  const TKeyDefinition& key = keys[request.keyNumber];
+  if (request.keyRoom < key.ValueLength()) return RCT_STATUS_KEY_BUFFER_TOO_SHORT;
+  if (request.dataRoom < definition_.recordLength) {
+    result.neededLength = definition_.recordLength;
+    return RCT_STATUS_DATA_BUFFER_TOO_SHORT;
+  }
+  const TGetShape& shape = GET_SHAPES[static_cast<std::size_t>(request.mode)];
+
+  std::string anchor;
+  std::int64_t anchorSeq = 0;
+  if (shape.searched) {
+    if (request.keyValue.size() < key.ValueLength()) return RCT_STATUS_KEY_BUFFER_TOO_SHORT;
+    EncodeKeyValue(key, request.keyValue.first(key.ValueLength()), anchor);
+  } else if (shape.anchored) {
+    if (position_.key < 0) return RCT_STATUS_NO_CURRENT_RECORD;
+    anchor = position_.encoding;
+    anchorSeq = position_.seq;
+    if (position_.key != request.keyNumber) {
+      // Going on in another key: from where the current record stands in that key.
+      if (!position_.onRecord) return RCT_STATUS_NO_CURRENT_RECORD;
+      std::vector<std::uint8_t> current;
+      bool found = false;
+      if ((status = ReadRecord(position_.seq, current, found)) != RCT_STATUS_OK) return status;
+      if (!found) return RCT_STATUS_RECORD_CHANGED;
+      TKeyState state;
+      ComputeKey(key, current, state);
+      anchor = std::move(state.encoding);
+    }
+  }
+
+  sqlite3_stmt* statement = nullptr;
+  std::size_t slot = KeySlot(request.keyNumber, KEY_GET_FIRST + static_cast<std::size_t>(request.mode));
+  if ((status = Prepare(slot, statement)) != RCT_STATUS_OK) return status;
+  TPosition found;
+  {
+    TStatementUse use(statement);
+    if (shape.searched || shape.anchored) BindBlob(statement, 1, anchor.data(), anchor.size());
+    if (shape.anchored) sqlite3_bind_int64(statement, 2, anchorSeq);
+    int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE) return shape.searched ? RCT_STATUS_KEY_NOT_FOUND : RCT_STATUS_END_OF_FILE;
+    if (rc != SQLITE_ROW) return StatusOf(rc);
+    const char* k = static_cast<const char*>(sqlite3_column_blob(statement, 0));
+    found = TPosition{request.keyNumber, std::string(k ? k : "", sqlite3_column_bytes(statement, 0)),
+                      sqlite3_column_int64(statement, 1), true};
+    ColumnBytes(statement, 2, result.record);
+  }
+  if (result.record.size() != definition_.recordLength) return RCT_STATUS_IO_ERROR;
+  if ((status = transaction.Commit()) != RCT_STATUS_OK) return status;
+  ExtractKeyValue(key, result.record, result.keyValue);
+  position_ = std::move(found);
+  return RCT_STATUS_OK;
+}
+
+}  // namespace recmgr

@@ -1,0 +1,106 @@
+// One open record-manager file: its SQLite connection, its definition and its position.
+//
+// Storage, one SQLite database per file: table `definition` (the file specification bytes),
+// table `records` (seq INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB: the insertion sequence is
+// never reused) and one table `key<n>` per key (k BLOB = the key's sortable encoding, seq),
+// primary key (k, seq), so that a key's order is the table's order and duplicates follow their
+// insertion. Every operation is one SQLite transaction (BEGIN IMMEDIATE for writes) in WAL mode
+// with a busy timeout, so concurrent processes see each operation whole or not at all.
+//
+// The position is (key number, encoding, seq) of the current record. It survives the record's
+// deletion, so next and previous go on from where the record was. Another process recreating the
+// file changes its schema; the next operation notices, reloads the definition and drops the
+// position.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/recmgr/file_definition.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace recmgr {
+
+enum class TGetMode : std::uint8_t {
+  First, Last, Next, Previous, Equal, Greater, GreaterOrEqual, Less, LessOrEqual,
+};
+
+struct TGetRequest {
+  TGetMode mode = TGetMode::First;
+  int keyNumber = 0;
+  std::span<const std::uint8_t> keyValue;  // the searches: at least the key's value length
+  std::size_t dataRoom = 0;
+  std::size_t keyRoom = 0;
+};
+
+struct TGetResult {
+  std::vector<std::uint8_t> record;
+  std::vector<std::uint8_t> keyValue;
+  std::size_t neededLength = 0;  // with RCT_STATUS_DATA_BUFFER_TOO_SHORT
+};
+
+class TRecordFile {
+ public:
+  ~TRecordFile();
+  TRecordFile(const TRecordFile&) = delete;
+  TRecordFile& operator=(const TRecordFile&) = delete;
+
+  // Creates the file anew and empty (an existing one included) and opens it for writing.
+  static RctStatus Create(const std::filesystem::path& path, const TFileDefinition& definition,
+                          std::unique_ptr<TRecordFile>& out);
+  static RctStatus Open(const std::filesystem::path& path, bool readOnly, std::unique_ptr<TRecordFile>& out);
+  // On failure the file stays open.
+  RctStatus Close();
+
+  const TFileDefinition& Definition() const { return definition_; }
+
+  RctStatus Insert(int keyNumber, std::span<const std::uint8_t> record);
+  RctStatus Update(int keyNumber, std::span<const std::uint8_t> record);
+  RctStatus Delete();
+  RctStatus Get(const TGetRequest& request, TGetResult& result);
+
+ private:
+  class TTransaction;
+  struct TPosition {
+    int key = -1;  // -1: no position
+    std::string encoding;
+    std::int64_t seq = 0;
+    bool onRecord = false;  // false after the record's deletion
+  };
+  struct TKeyState {
+    std::vector<std::uint8_t> value;
+    std::string encoding;
+    bool null = false;
+  };
+
+  TRecordFile(sqlite3* db, bool readOnly);
+  static RctStatus Connect(const std::filesystem::path& path, bool create, sqlite3*& db);
+  RctStatus Configure();
+  RctStatus Recreate(const TFileDefinition& definition);
+  RctStatus LoadDefinition();
+  RctStatus CheckSchema();
+  RctStatus Prepare(std::size_t slot, sqlite3_stmt*& statement);
+  RctStatus Execute(std::size_t slot);
+  void FinalizeAll();
+  RctStatus ReadRecord(std::int64_t seq, std::vector<std::uint8_t>& data, bool& found);
+  void ComputeKey(const TKeyDefinition& key, std::span<const std::uint8_t> record, TKeyState& state) const;
+  RctStatus KeyTaken(int keyNumber, const std::string& encoding, bool& taken);
+  RctStatus AddKeyEntry(int keyNumber, const std::string& encoding, std::int64_t seq);
+  RctStatus RemoveKeyEntry(int keyNumber, const std::string& encoding, std::int64_t seq);
+  RctStatus StatusOf(int sqliteResult) const;
+
+  sqlite3* db_ = nullptr;
+  bool readOnly_ = false;
+  TFileDefinition definition_;
+  int schemaVersion_ = -1;
+  TPosition position_;
+  std::vector<sqlite3_stmt*> statements_;
+};
+
+}  // namespace recmgr

@@ -1,0 +1,171 @@
+// The record manager shared between processes: two writers at once with a reader watching, and
+// a writer killed with SIGKILL in the middle of its inserts, again and again.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "platform/recmgr/recmgr.h"
+#include "platform/recmgr/tests/databases.h"
+
+namespace recmgr_test {
+namespace {
+
+// The test helper as a child process whose standard output we read line by line.
+class THelper {
+ public:
+  THelper(const std::string& path, std::uint16_t job, long first, long count) {
+    const char* binDir = std::getenv("KV_BIN_DIR");
+    std::string program = std::string(binDir ? binDir : ".") + "/recmgr_test_helper";
+    std::string args[] = {program, "insert", path, std::to_string(job), std::to_string(first), std::to_string(count)};
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[0]);
+      close(fds[1]);
+      char* argv[7];
+      for (int i = 0; i < 6; ++i) argv[i] = args[i].data();
+      argv[6] = nullptr;
+      execv(program.c_str(), argv);
+      _exit(127);
+    }
+    close(fds[1]);
+    out_ = fdopen(fds[0], "r");
+  }
+  ~THelper() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      Wait();
+    }
+    if (out_) std::fclose(out_);
+  }
+
+  // The next acknowledged row index, or -1 at the end of the output.
+  long NextAcknowledged() {
+    char line[64];
+    if (!out_ || !std::fgets(line, sizeof line, out_) || line[0] == 'E') return -1;
+    return std::atol(line);
+  }
+  int Wait() {
+    int status = 0;
+    if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_) pid_ = -1;
+    return status;
+  }
+  void Kill() {
+    if (pid_ > 0) kill(pid_, SIGKILL);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* out_ = nullptr;
+};
+
+class SharedFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(RctStart("/m:32/p:2048/f:20/u:2/l:8"), RCT_STATUS_OK);
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = MakeDosDirectory(std::string(info->name()).substr(0, 8)) + "NODES.DAT";
+    TBlock block;
+    ASSERT_EQ(CreateFile(block, path_, NodesSpec()), RCT_STATUS_OK);
+    ASSERT_EQ(CloseFile(block), RCT_STATUS_OK);
+  }
+  void TearDown() override { RctCall(RCT_OP_RESET, nullptr, nullptr, nullptr, nullptr, 0, 0); }
+
+  // Every row of the file, checked whole; the indices of each job.
+  std::map<std::uint16_t, std::vector<long>> ReadAll() {
+    std::map<std::uint16_t, std::vector<long>> rows;
+    TBlock block;
+    EXPECT_EQ(OpenFile(block, path_, RCT_MODE_READ_ONLY), RCT_STATUS_OK);
+    for (const auto& record : Scan(block, 0)) {
+      std::uint16_t job = DecodeNode(record).jobNumber;
+      long index = CheckNodeRow(record, job);
+      EXPECT_GE(index, 0) << "a row that is not whole";
+      rows[job].push_back(index);
+    }
+    EXPECT_EQ(CloseFile(block), RCT_STATUS_OK);
+    return rows;
+  }
+
+  std::string path_;
+};
+
+TEST_F(SharedFile, TwoProcessesInsertAtOnceWhileAReaderScans) {
+  constexpr long ROWS = 400;
+  THelper first(path_, 1, 0, ROWS);
+  THelper second(path_, 2, 0, ROWS);
+
+  // Scan while both write: every row seen is whole and the key order holds.
+  int scans = 0;
+  std::size_t lastSeen = 0;
+  while (lastSeen < 2 * ROWS && scans < 10000) {
+    TBlock reader;
+    ASSERT_EQ(OpenFile(reader, path_, RCT_MODE_READ_ONLY), RCT_STATUS_OK);
+    std::vector<TBytes> rows = Scan(reader, 0);
+    ASSERT_EQ(CloseFile(reader), RCT_STATUS_OK);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      std::uint16_t job = DecodeNode(rows[i]).jobNumber;
+      ASSERT_GE(CheckNodeRow(rows[i], job), 0);
+      if (i > 0) {
+        ASSERT_LE(DecodeNode(rows[i - 1]).jobNumber, job);
+      }
+    }
+    lastSeen = rows.size();
+    ++scans;
+  }
+  while (first.NextAcknowledged() >= 0) {}
+  while (second.NextAcknowledged() >= 0) {}
+  EXPECT_EQ(WEXITSTATUS(first.Wait()), 0);
+  EXPECT_EQ(WEXITSTATUS(second.Wait()), 0);
+
+  auto rows = ReadAll();
+  ASSERT_EQ(rows.size(), 2u);
+  for (std::uint16_t job : {1, 2}) {
+    std::set<long> indices(rows[job].begin(), rows[job].end());
+    EXPECT_EQ(indices.size(), static_cast<std::size_t>(ROWS)) << job;
+    EXPECT_EQ(*indices.begin(), 0);
+    EXPECT_EQ(*indices.rbegin(), ROWS - 1);
+  }
+}
+
+TEST_F(SharedFile, KilledWriterLeavesEveryAcknowledgedRow) {
+  std::set<long> acknowledged;
+  long next = 0;
+  for (int round = 0; round < 6; ++round) {
+    {
+      THelper writer(path_, 7, next, 1000000);
+      long target = 40 + 53 * round;  // kill at a different point each round
+      for (long got = 0; got < target;) {
+        long index = writer.NextAcknowledged();
+        ASSERT_GE(index, 0) << "the writer stopped early in round " << round;
+        acknowledged.insert(index);
+        ++got;
+      }
+      writer.Kill();
+      int status = writer.Wait();
+      ASSERT_TRUE(WIFSIGNALED(status));
+      while (true) {  // rows acknowledged between our last read and the kill
+        long index = writer.NextAcknowledged();
+        if (index < 0) break;
+        acknowledged.insert(index);
+      }
+    }
+    auto rows = ReadAll();
+    std::set<long> present(rows[7].begin(), rows[7].end());
+    for (long index : acknowledged) ASSERT_TRUE(present.count(index)) << "row " << index << " lost in round " << round;
+    // At most the one insert in flight at the kill went through unacknowledged.
+    EXPECT_LE(present.size(), acknowledged.size() + 1);
+    next = *present.rbegin() + 1;
+    acknowledged.insert(present.begin(), present.end());
+  }
+}
+
+}  // namespace
+}  // namespace recmgr_test
