@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "platform/dos/dos.h"
+#include "platform/dos/internal.h"
 #include "platform/dos/tests/dos_fixture.h"
 
 namespace fs = std::filesystem;
@@ -130,6 +133,26 @@ TEST_F(PathTest, VolumePathsResolveThroughTheResolverInsideTheirRoot) {
     EXPECT_EQ(out.drive, 0);
     EXPECT_EQ(out.hostPath.string().rfind(fs::canonical(sys).string(), 0), 0u);
   }
+}
+
+TEST_F(PathTest, ADirectorySwappedForALinkAfterResolvingIsNotFollowed) {
+  detail::TResolvedEntry entry;
+  ASSERT_EQ(detail::Resolve("C:\\KELVAN\\PACKAGES\\KR0000.JCF", ResolveFor::Existing, entry), DOS_OK);
+  fs::path packages = DriveFolder('C') / "KELVAN" / "PACKAGES";
+  fs::rename(packages, DriveFolder('C') / "KELVAN" / "MOVED");
+  WriteHostFile(Temp() / "outside" / "KR0000.JCF", "planted");
+  fs::create_directory_symlink(Temp() / "outside", packages);
+  detail::TFd parent;
+  std::string leaf;
+  EXPECT_EQ(detail::OpenParent(entry, parent, leaf), DOSERR_ACCESS_DENIED);
+}
+
+TEST_F(PathTest, SpecialFilesAreNeverOpened) {
+  ASSERT_EQ(::mkfifo((DriveFolder('C') / "PIPE.DAT").c_str(), 0644), 0);
+  TDosFile file;
+  EXPECT_EQ(OpenFile("C:\\PIPE.DAT", OPEN_READ, file), DOSERR_ACCESS_DENIED);  // and does not hang
+  EXPECT_EQ(CreateFile("C:\\PIPE.DAT", ATTR_NORMAL, OPEN_READ_WRITE, false, file), DOSERR_ACCESS_DENIED);
+  EXPECT_EQ(DeleteFile("C:\\PIPE.DAT"), DOSERR_ACCESS_DENIED);
 }
 
 }  // namespace
