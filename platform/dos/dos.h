@@ -3,8 +3,11 @@
 // A drive letter maps to a host directory: the workstation's local drives are folders of the
 // workstation root, network drives are mappings that the network layer records for the whole
 // workstation (every process sees them). DOS paths resolve case-insensitively, new names are
-// created upper-case, and nothing resolves outside the root its drive is mapped to: an escape
-// ("..", a symbolic link, a host path) is refused as access denied.
+// created upper-case, and nothing resolves outside the root its drive is mapped to: ".." above
+// the root, or a symbolic link leading out of it, is refused as access denied, and a host path
+// such as "/etc/passwd" is read as "\ETC\PASSWD" on the current drive.
+//
+// The layers' clock (the one "now" of the system) is in clock.h.
 //
 // Every call returns a DOS error number (DOS_OK = 0), never throws for an expected failure.
 #pragma once
