@@ -1,0 +1,62 @@
+// Host file access for the configuration and log files, in whole records.
+#include "platform/wsacc/stored_file.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/dos.h"
+
+namespace wsacc {
+
+int DosErrorFromErrno(int err) {
+  switch (err) {
+    case ENOENT: return dos::DOSERR_FILE_NOT_FOUND;
+    case ENOTDIR: return dos::DOSERR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return dos::DOSERR_ACCESS_DENIED;
+    case EMFILE:
+    case ENFILE: return dos::DOSERR_TOO_MANY_OPEN_FILES;
+    case EBADF: return dos::DOSERR_INVALID_HANDLE;
+    case EWOULDBLOCK: return dos::DOSERR_SHARING_VIOLATION;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return dos::DOSERR_DISK_FULL;
+    case ENAMETOOLONG: return dos::DOSERR_FILENAME_TOO_LONG;
+    default: return dos::DOSERR_READ_FAULT;
+  }
+}
+
+StoredRead ReadStoredBytes(int fd, std::uint64_t offset, std::span<std::uint8_t> out, int& error) {
+  std::size_t got = 0;
+  while (got < out.size()) {
+    ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = DosErrorFromErrno(errno);
+      return StoredRead::Failed;
+    }
+    if (n == 0) return StoredRead::Short;
+    got += static_cast<std::size_t>(n);
+  }
+  return StoredRead::Whole;
+}
+
+int WriteStoredBytes(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = DosErrorFromErrno(errno);
+      return error == dos::DOSERR_READ_FAULT ? dos::DOSERR_WRITE_FAULT : error;
+    }
+    if (n == 0) return dos::DOSERR_DISK_FULL;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace wsacc
