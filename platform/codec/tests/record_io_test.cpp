@@ -45,7 +45,9 @@ class RecordIoTest : public ::testing::Test {
       ASSERT_EQ(codec::WriteRecord(file, PAIR_LAYOUT, r), dos::DOS_OK);
     }
     const std::uint8_t tail[6] = {1, 2, 3, 4, 5, 6};
-    if (extra > 0) ASSERT_EQ(codec::WriteRecordBytes(file, std::span(tail, extra)), dos::DOS_OK);
+    if (extra > 0) {
+      ASSERT_EQ(codec::WriteRecordBytes(file, std::span(tail, extra)), dos::DOS_OK);
+    }
     ASSERT_EQ(file.Close(), dos::DOS_OK);
   }
 
@@ -54,10 +56,11 @@ class RecordIoTest : public ::testing::Test {
 
 TEST_F(RecordIoTest, TellsWholeRecordsFromShortTailAndEnd) {
   WriteFile("C:\\PAIRS.DAT", 2, 3);
-  EXPECT_EQ(std::filesystem::file_size(root_ / "C" / "PAIRS.DAT"), 15u);
-
   dos::TDosFile file;
   ASSERT_EQ(dos::OpenFile("C:\\PAIRS.DAT", dos::OPEN_READ, file), dos::DOS_OK);
+  std::uint64_t size = 0;
+  ASSERT_EQ(file.GetSize(size), dos::DOS_OK);
+  EXPECT_EQ(size, 15u);
   PairRecord r;
   ASSERT_EQ(codec::ReadRecord(file, PAIR_LAYOUT, r), codec::ReadOutcome::Whole);
   EXPECT_EQ(r.id, 100);
