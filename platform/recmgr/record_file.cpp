@@ -23,6 +23,8 @@ enum : std::size_t {
   SLOT_SELECT_RECORD,
   SLOT_UPDATE_RECORD,
   SLOT_DELETE_RECORD,
+  SLOT_BURY_RECORD,
+  SLOT_DROP_TOMBSTONE,
   GENERAL_SLOTS,
 };
 constexpr const char* GENERAL_SQL[GENERAL_SLOTS] = {
@@ -32,9 +34,11 @@ constexpr const char* GENERAL_SQL[GENERAL_SLOTS] = {
     "PRAGMA schema_version",
     "SELECT specification FROM definition WHERE id = 0",
     "INSERT INTO records (data) VALUES (?1)",
-    "SELECT data FROM records WHERE seq = ?1",
+    "SELECT data FROM records WHERE seq = ?1 AND data IS NOT NULL",
     "UPDATE records SET data = ?2 WHERE seq = ?1",
-    "DELETE FROM records WHERE seq = ?1",
+    "DELETE FROM records WHERE seq = ?1 AND seq < (SELECT max(seq) FROM records)",
+    "UPDATE records SET data = NULL WHERE seq = ?1",
+    "DELETE FROM records WHERE seq = ?1 AND data IS NULL",
 };
 
 // Statements of one key, after the general ones: key<n> slots start at GENERAL_SLOTS + n * KEY_SLOTS.
@@ -177,6 +181,8 @@ RctStatus TRecordFile::Configure() {
   // committed operation across the end of a process (only power loss could take the last ones).
   int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  // Fewer checkpoints: a busy page is copied back once per checkpoint, not once per operation.
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA wal_autocheckpoint=8000", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK && readOnly_) rc = sqlite3_exec(db_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
   return StatusOf(rc);
 }
@@ -252,7 +258,7 @@ RctStatus TRecordFile::Recreate(const TFileDefinition& definition) {
   for (const auto& name : old) ddl += "DROP TABLE \"" + name + "\";";
   ddl +=
       "CREATE TABLE definition (id INTEGER PRIMARY KEY CHECK (id = 0), specification BLOB NOT NULL);"
-      "CREATE TABLE records (seq INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL);";
+      "CREATE TABLE records (seq INTEGER PRIMARY KEY, data BLOB);";
   for (std::size_t k = 0; k < definition.keys.size(); ++k)
     ddl += "CREATE TABLE key" + std::to_string(k) +
            " (k BLOB NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY (k, seq)) WITHOUT ROWID;";
@@ -421,6 +427,14 @@ RctStatus TRecordFile::Insert(int keyNumber, std::span<const std::uint8_t> recor
     if ((status = StatusOf(sqlite3_step(statement))) != RCT_STATUS_OK) return status;
     seq = sqlite3_last_insert_rowid(db_);
   }
+  {
+    // The tombstone that kept the sequence from going back is just below the new record.
+    sqlite3_stmt* statement = nullptr;
+    if ((status = Prepare(SLOT_DROP_TOMBSTONE, statement)) != RCT_STATUS_OK) return status;
+    TStatementUse use(statement);
+    sqlite3_bind_int64(statement, 1, seq - 1);
+    if ((status = StatusOf(sqlite3_step(statement))) != RCT_STATUS_OK) return status;
+  }
   for (std::size_t k = 0; k < keys.size(); ++k) {
     if (states[k].null) continue;
     if ((status = AddKeyEntry(static_cast<int>(k), states[k].encoding, seq)) != RCT_STATUS_OK) return status;
@@ -494,6 +508,14 @@ RctStatus TRecordFile::Delete() {
   {
     sqlite3_stmt* statement = nullptr;
     if ((status = Prepare(SLOT_DELETE_RECORD, statement)) != RCT_STATUS_OK) return status;
+    TStatementUse use(statement);
+    sqlite3_bind_int64(statement, 1, position_.seq);
+    if ((status = StatusOf(sqlite3_step(statement))) != RCT_STATUS_OK) return status;
+  }
+  if (sqlite3_changes(db_) == 0) {
+    // The newest record: its row stays as a tombstone so that the next insert does not take its seq.
+    sqlite3_stmt* statement = nullptr;
+    if ((status = Prepare(SLOT_BURY_RECORD, statement)) != RCT_STATUS_OK) return status;
     TStatementUse use(statement);
     sqlite3_bind_int64(statement, 1, position_.seq);
     if ((status = StatusOf(sqlite3_step(statement))) != RCT_STATUS_OK) return status;

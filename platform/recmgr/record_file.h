@@ -1,11 +1,14 @@
 // One open record-manager file: its SQLite connection, its definition and its position.
 //
 // Storage, one SQLite database per file: table `definition` (the file specification bytes),
-// table `records` (seq INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB: the insertion sequence is
-// never reused) and one table `key<n>` per key (k BLOB = the key's sortable encoding, seq),
-// primary key (k, seq), so that a key's order is the table's order and duplicates follow their
-// insertion. Every operation is one SQLite transaction (BEGIN IMMEDIATE for writes) in WAL mode
+// table `records` (seq INTEGER PRIMARY KEY, data BLOB) and one table `key<n>` per key (k BLOB =
+// the key's sortable encoding, seq) with primary key (k, seq), so that a key's order is the
+// table's order and duplicates follow their insertion. Every operation is one SQLite transaction (BEGIN IMMEDIATE for writes) in WAL mode
 // with a busy timeout, so concurrent processes see each operation whole or not at all.
+//
+// A seq is never used twice: deleting the record with the highest seq leaves its row with NULL
+// data (in no key) until the next insert, which takes the seq above it and drops the tombstone.
+// That costs nothing per insert, where a sequence table would cost a page written per insert.
 //
 // The position is (key number, encoding, seq) of the current record. It survives the record's
 // deletion, so next and previous go on from where the record was. Another process recreating the

@@ -299,6 +299,17 @@ TEST_F(RecordManager, EachBlockHasItsOwnPosition) {
   ASSERT_EQ(Delete(writer), RCT_STATUS_OK);
   EXPECT_EQ(Update(reader, ReportBytes(2, "changed")), RCT_STATUS_RECORD_CHANGED);
   EXPECT_EQ(DecodeReport(Get(reader, RCT_OP_GET_NEXT, 0).record).jobNumber, 3);
+
+  // The newest record deleted under the reader, then a record of the same key inserted: the new
+  // one is not taken for the deleted one, and comes next after it.
+  ASSERT_EQ(Get(writer, RCT_OP_GET_LAST, 0).status, RCT_STATUS_OK);
+  ASSERT_EQ(Delete(writer), RCT_STATUS_OK);
+  ASSERT_EQ(Insert(writer, ReportBytes(3, "newer")), RCT_STATUS_OK);
+  EXPECT_EQ(Update(reader, ReportBytes(3, "changed")), RCT_STATUS_RECORD_CHANGED);
+  TGot newer = Get(reader, RCT_OP_GET_NEXT, 0);
+  ASSERT_EQ(newer.status, RCT_STATUS_OK);
+  EXPECT_EQ(codec::TextOf(DecodeReport(newer.record).packageName), "newer");
+  EXPECT_EQ(Scan(writer, 0).size(), 2u);
 }
 
 TEST_F(RecordManager, NullKeyLeavesOutRecordsWhoseKeyIsAllNullBytes) {
