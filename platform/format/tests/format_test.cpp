@@ -19,31 +19,26 @@ struct Row {
   bool matches;  // what FormatMatches says about fmt with these arguments' kinds
 };
 
-// Format takes an initializer_list; the table keeps vectors, so spread them (up to six).
-std::string FormatRow(const char* fmt, const std::vector<Arg>& a) {
-  const std::vector<Arg>& p = a;
+// Format takes an initializer_list; the table keeps vectors, so spread one (up to six) into call.
+template <typename T, typename Call>
+auto Spread(const std::vector<T>& a, Call call) {
   switch (a.size()) {
-    case 0: return format::Format(fmt, {});
-    case 1: return format::Format(fmt, {p[0]});
-    case 2: return format::Format(fmt, {p[0], p[1]});
-    case 3: return format::Format(fmt, {p[0], p[1], p[2]});
-    case 4: return format::Format(fmt, {p[0], p[1], p[2], p[3]});
-    case 5: return format::Format(fmt, {p[0], p[1], p[2], p[3], p[4]});
-    default: return format::Format(fmt, {p[0], p[1], p[2], p[3], p[4], p[5]});
+    case 0: return call({});
+    case 1: return call({a[0]});
+    case 2: return call({a[0], a[1]});
+    case 3: return call({a[0], a[1], a[2]});
+    case 4: return call({a[0], a[1], a[2], a[3]});
+    case 5: return call({a[0], a[1], a[2], a[3], a[4]});
+    default: return call({a[0], a[1], a[2], a[3], a[4], a[5]});
   }
 }
+std::string FormatRow(const char* fmt, const std::vector<Arg>& a) {
+  return Spread(a, [&](std::initializer_list<Arg> list) { return format::Format(fmt, list); });
+}
 bool MatchesRow(const char* fmt, const std::vector<Arg>& a) {
-  std::vector<ArgKind> k;
-  for (const Arg& arg : a) k.push_back(arg.kind);
-  switch (a.size()) {
-    case 0: return format::FormatMatches(fmt, {});
-    case 1: return format::FormatMatches(fmt, {k[0]});
-    case 2: return format::FormatMatches(fmt, {k[0], k[1]});
-    case 3: return format::FormatMatches(fmt, {k[0], k[1], k[2]});
-    case 4: return format::FormatMatches(fmt, {k[0], k[1], k[2], k[3]});
-    case 5: return format::FormatMatches(fmt, {k[0], k[1], k[2], k[3], k[4]});
-    default: return format::FormatMatches(fmt, {k[0], k[1], k[2], k[3], k[4], k[5]});
-  }
+  std::vector<ArgKind> kinds;
+  for (const Arg& arg : a) kinds.push_back(arg.kind);
+  return Spread(kinds, [&](std::initializer_list<ArgKind> list) { return format::FormatMatches(fmt, list); });
 }
 
 TEST(Format, ConversionsTable) {
