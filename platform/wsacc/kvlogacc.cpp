@@ -82,6 +82,12 @@ int CheckLength(std::uint16_t length, std::uint16_t expected, std::uint16_t& rc2
   return KVACC_INVALID_PARAMETER;
 }
 
+// The state check and the record length check of a call that takes a record.
+int CheckRecordCall(Need need, std::uint16_t recordLength, std::uint16_t& rc2) {
+  if (int rc = CheckLogAccess(need, rc2); rc != 0) return rc;
+  return CheckLength(recordLength, LOG_RECORD_LENGTH, rc2);
+}
+
 // Whole records in the log; a partial one at the end does not count.
 int CountLogRecords(std::uint32_t& count, std::uint64_t& size, std::uint16_t& rc2) {
   struct stat info {};
@@ -243,9 +249,8 @@ void KvLogClearKey(LogSelectionKey& key, std::uint16_t /*length*/) { key = LogSe
 
 int KvLogFindFirst(const LogSelectionKey& key, std::uint16_t keyLength, LogRecord& record,
                    std::uint16_t recordLength, std::uint16_t& rc2) {
-  if (int rc = CheckLogAccess(Need::Open, rc2); rc != 0) return rc;
+  if (int rc = CheckRecordCall(Need::Open, recordLength, rc2); rc != 0) return rc;
   if (int rc = CheckLength(keyLength, LOG_KEY_LENGTH, rc2); rc != 0) return rc;
-  if (int rc = CheckLength(recordLength, LOG_RECORD_LENGTH, rc2); rc != 0) return rc;
   g_log.key = key;
   g_log.nextRecord = key.hasFirstRecord && key.firstRecord > 0 ? key.firstRecord : 1;
   g_log.searching = true;
@@ -253,8 +258,7 @@ int KvLogFindFirst(const LogSelectionKey& key, std::uint16_t keyLength, LogRecor
 }
 
 int KvLogFindNext(LogRecord& record, std::uint16_t recordLength, std::uint16_t& rc2) {
-  if (int rc = CheckLogAccess(Need::Open, rc2); rc != 0) return rc;
-  if (int rc = CheckLength(recordLength, LOG_RECORD_LENGTH, rc2); rc != 0) return rc;
+  if (int rc = CheckRecordCall(Need::Open, recordLength, rc2); rc != 0) return rc;
   if (!g_log.searching) {
     rc2 = KVLOG_RC_NO_SEARCH;
     return dos::DOSERR_INVALID_FUNCTION;
@@ -264,8 +268,7 @@ int KvLogFindNext(LogRecord& record, std::uint16_t recordLength, std::uint16_t& 
 
 int KvLogReadRecord(LogRecord& record, std::uint16_t recordLength, std::uint16_t recordNumber,
                     std::string_view selector, std::uint16_t& rc2) {
-  if (int rc = CheckLogAccess(Need::Open, rc2); rc != 0) return rc;
-  if (int rc = CheckLength(recordLength, LOG_RECORD_LENGTH, rc2); rc != 0) return rc;
+  if (int rc = CheckRecordCall(Need::Open, recordLength, rc2); rc != 0) return rc;
   if (selector != "*") {
     rc2 = KVLOG_RC_BAD_SELECTOR;
     return KVACC_INVALID_PARAMETER;
@@ -285,8 +288,7 @@ int KvLogReadRecord(LogRecord& record, std::uint16_t recordLength, std::uint16_t
 }
 
 int KvLogAddRecord(LogRecord& record, std::uint16_t recordLength, std::uint16_t& rc2) {
-  if (int rc = CheckLogAccess(Need::Update, rc2); rc != 0) return rc;
-  if (int rc = CheckLength(recordLength, LOG_RECORD_LENGTH, rc2); rc != 0) return rc;
+  if (int rc = CheckRecordCall(Need::Update, recordLength, rc2); rc != 0) return rc;
   TLogLock lock(g_log.fd, LOCK_EX);
   std::uint32_t count = 0;
   std::uint64_t size = 0;
@@ -315,8 +317,7 @@ int KvLogAddRecord(LogRecord& record, std::uint16_t recordLength, std::uint16_t&
 
 int KvLogRewriteRecord(const LogRecord& record, std::uint16_t recordLength, std::uint16_t recordNumber,
                        std::uint16_t& rc2) {
-  if (int rc = CheckLogAccess(Need::Update, rc2); rc != 0) return rc;
-  if (int rc = CheckLength(recordLength, LOG_RECORD_LENGTH, rc2); rc != 0) return rc;
+  if (int rc = CheckRecordCall(Need::Update, recordLength, rc2); rc != 0) return rc;
   TLogLock lock(g_log.fd, LOCK_EX);
   std::uint32_t count = 0;
   std::uint64_t size = 0;

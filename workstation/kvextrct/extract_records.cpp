@@ -72,6 +72,17 @@ const char* RecordFormatWord(std::uint8_t format) {
   }
 }
 
+// A key's time group (hundredths stay 0).
+void FillKeyTime(const ExtractDate& date, const ExtractTime& time, std::uint8_t& hour, std::uint8_t& minute,
+                 std::uint8_t& second, std::uint8_t& day, std::uint8_t& month, std::uint16_t& year) {
+  hour = static_cast<std::uint8_t>(time.hour);
+  minute = static_cast<std::uint8_t>(time.minute);
+  second = static_cast<std::uint8_t>(time.second);
+  day = static_cast<std::uint8_t>(date.day);
+  month = static_cast<std::uint8_t>(date.month);
+  year = static_cast<std::uint16_t>(date.year);
+}
+
 void AddQuoted(std::string& line, std::string_view text) {
   line += '"';
   line += text;
@@ -118,19 +129,11 @@ void FillExtractKey(const ExtractOptions& options, wsacc::LogSelectionKey& key) 
     codec::CopyText(key.reasonCode, options.reasonCode);
   }
   key.hasFromTime = 1;
-  key.fromHour = static_cast<std::uint8_t>(options.startTime.hour);
-  key.fromMinute = static_cast<std::uint8_t>(options.startTime.minute);
-  key.fromSecond = static_cast<std::uint8_t>(options.startTime.second);
-  key.fromDay = static_cast<std::uint8_t>(options.startDate.day);
-  key.fromMonth = static_cast<std::uint8_t>(options.startDate.month);
-  key.fromYear = static_cast<std::uint16_t>(options.startDate.year);
+  FillKeyTime(options.startDate, options.startTime, key.fromHour, key.fromMinute, key.fromSecond, key.fromDay,
+              key.fromMonth, key.fromYear);
   key.hasToTime = 1;
-  key.toHour = static_cast<std::uint8_t>(options.endTime.hour);
-  key.toMinute = static_cast<std::uint8_t>(options.endTime.minute);
-  key.toSecond = static_cast<std::uint8_t>(options.endTime.second);
-  key.toDay = static_cast<std::uint8_t>(options.endDate.day);
-  key.toMonth = static_cast<std::uint8_t>(options.endDate.month);
-  key.toYear = static_cast<std::uint16_t>(options.endDate.year);
+  FillKeyTime(options.endDate, options.endTime, key.toHour, key.toMinute, key.toSecond, key.toDay, key.toMonth,
+              key.toYear);
 }
 
 bool MatchExtractFilter(const ExtractOptions& options, const LogRecord& record) {

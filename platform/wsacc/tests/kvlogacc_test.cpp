@@ -223,6 +223,26 @@ TEST_F(KvLogTest, TwoProcessesAddingAtOnceLoseNoRecord) {
   EXPECT_EQ(std::filesystem::file_size(TransferLogFilePath()), 2u * PER_PROCESS * LOG_RECORD_LENGTH);
 }
 
+void SetFromTime(LogSelectionKey& k, int year, int month, int day, int hour, int minute, int second) {
+  k.hasFromTime = 1;
+  k.fromYear = static_cast<std::uint16_t>(year);
+  k.fromMonth = static_cast<std::uint8_t>(month);
+  k.fromDay = static_cast<std::uint8_t>(day);
+  k.fromHour = static_cast<std::uint8_t>(hour);
+  k.fromMinute = static_cast<std::uint8_t>(minute);
+  k.fromSecond = static_cast<std::uint8_t>(second);
+}
+
+void SetToTime(LogSelectionKey& k, int year, int month, int day, int hour, int minute, int second) {
+  k.hasToTime = 1;
+  k.toYear = static_cast<std::uint16_t>(year);
+  k.toMonth = static_cast<std::uint8_t>(month);
+  k.toDay = static_cast<std::uint8_t>(day);
+  k.toHour = static_cast<std::uint8_t>(hour);
+  k.toMinute = static_cast<std::uint8_t>(minute);
+  k.toSecond = static_cast<std::uint8_t>(second);
+}
+
 class KvLogFindTest : public KvLogTest {
  protected:
   void SetUp() override {
@@ -267,32 +287,13 @@ TEST_F(KvLogFindTest, EveryPresentCriterionMustBeMet) {
       {"reason code", key([](LogSelectionKey& k) { k.hasReasonCode = 1; codec::CopyText(k.reasonCode, "2810"); }), {2}},
       {"first record number", key([](LogSelectionKey& k) { k.hasFirstRecord = 1; k.firstRecord = 3; }), {3, 4, 5}},
       {"from time, inclusive; a timeless record meets it",
-       key([](LogSelectionKey& k) {
-         k.hasFromTime = 1;
-         k.fromYear = 1994;
-         k.fromMonth = 1;
-         k.fromDay = 1;
-       }),
+       key([](LogSelectionKey& k) { SetFromTime(k, 1994, 1, 1, 0, 0, 0); }),
        {2, 3, 4, 5}},
       {"to time, the year first",
-       key([](LogSelectionKey& k) {
-         k.hasToTime = 1;
-         k.toYear = 1993;
-         k.toMonth = 12;
-         k.toDay = 31;
-         k.toHour = 24;
-         k.toMinute = 60;
-         k.toSecond = 60;
-       }),
+       key([](LogSelectionKey& k) { SetToTime(k, 1993, 12, 31, 24, 60, 60); }),
        {1, 4}},
       {"to time to the second, hundredths aside",
-       key([](LogSelectionKey& k) {
-         k.hasToTime = 1;
-         k.toYear = 1994;
-         k.toMonth = 2;
-         k.toDay = 1;
-         k.toHour = 12;
-       }),
+       key([](LogSelectionKey& k) { SetToTime(k, 1994, 2, 1, 12, 0, 0); }),
        {1, 2, 3, 4, 5}},
       {"criteria together",
        key([](LogSelectionKey& k) {
