@@ -6,10 +6,12 @@
 // zeroed, closed, stale or copied block gives RCT_STATUS_FILE_NOT_OPEN and is never trusted.
 #include "platform/recmgr/recmgr.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "platform/dos/dos.h"
+#include "platform/recmgr/fault_injection.h"
 #include "platform/recmgr/record_file.h"
 #include "platform/recmgr/start_options.h"
 
@@ -38,6 +40,7 @@ struct TOpenEntry {
 struct TRecordManager {
   std::mutex mutex;
   bool started = false;
+  bool faultsRead = false;  // KV_RECMGR_FAULTS is read by the first start only
   recmgr::TStartOptions options;
   std::vector<TOpenEntry> entries;
   std::uint32_t nextGeneration = 1;
@@ -86,7 +89,8 @@ RctStatus ResolveFilePath(const void* keyBuffer, std::uint8_t keyLength, dos::Re
   dos::ResolvedPath resolved;
   if (dos::DosResult error = dos::ResolvePath(std::string_view(text, length), resolved, mode); error != dos::DOS_OK)
     return StatusOfDosError(error);
-  if (resolved.isDirectory) return mode == dos::ResolveFor::Create ? RCT_STATUS_ACCESS_DENIED : RCT_STATUS_FILE_NOT_FOUND;
+  if (resolved.isDirectory)
+    return mode == dos::ResolveFor::Create ? RCT_STATUS_ACCESS_DENIED : RCT_STATUS_FILE_NOT_FOUND;
   hostPath = resolved.hostPath;
   return RCT_STATUS_OK;
 }
@@ -178,6 +182,11 @@ std::uint16_t RctStart(const char* options) {
   recmgr::TStartOptions parsed;
   RctStatus status = recmgr::ParseStartOptions(options ? options : "", parsed);
   if (status != RCT_STATUS_OK) return static_cast<std::uint16_t>(status);
+  if (!manager.faultsRead) {
+    const char* faults = std::getenv("KV_RECMGR_FAULTS");
+    if (faults && !recmgr::AddFaultsFromText(faults)) return RCT_STATUS_INVALID_OPTIONS;
+    manager.faultsRead = true;
+  }
   manager.options = parsed;
   manager.entries.clear();
   manager.entries.resize(parsed.maxOpenFiles);
@@ -199,6 +208,7 @@ RctStatus RctCall(std::uint16_t operation, void* positionBlock, void* data, std:
   TRecordManager& manager = Manager();
   std::lock_guard lock(manager.mutex);
   if (!manager.started) return RCT_STATUS_NOT_STARTED;
+  if (RctStatus injected = RCT_STATUS_OK; recmgr::TakeFault(operation, injected)) return injected;
 
   switch (operation) {
     case RCT_OP_RESET:

@@ -55,34 +55,34 @@ enum : std::int8_t {
 using RctStatus = std::int16_t;
 
 inline constexpr RctStatus RCT_STATUS_OK = 0;
-inline constexpr RctStatus RCT_STATUS_INVALID_OPERATION = 1;  // unknown operation code
-inline constexpr RctStatus RCT_STATUS_IO_ERROR = 2;           // the storage failed or holds something unreadable
-inline constexpr RctStatus RCT_STATUS_FILE_NOT_OPEN = 3;      // the position block is not an open file
+inline constexpr RctStatus RCT_STATUS_INVALID_OPERATION = 1;      // unknown operation code
+inline constexpr RctStatus RCT_STATUS_IO_ERROR = 2;               // the storage failed or holds something unreadable
+inline constexpr RctStatus RCT_STATUS_FILE_NOT_OPEN = 3;          // the position block is not an open file
 inline constexpr RctStatus RCT_STATUS_KEY_NOT_FOUND = 4;
-inline constexpr RctStatus RCT_STATUS_DUPLICATE_KEY = 5;      // a unique key already holds that value
+inline constexpr RctStatus RCT_STATUS_DUPLICATE_KEY = 5;          // a unique key already holds that value
 inline constexpr RctStatus RCT_STATUS_INVALID_KEY_NUMBER = 6;
-inline constexpr RctStatus RCT_STATUS_NO_CURRENT_RECORD = 7;  // update, delete or next/previous without a position
+inline constexpr RctStatus RCT_STATUS_NO_CURRENT_RECORD = 7;      // update, delete or next/previous without a position
 inline constexpr RctStatus RCT_STATUS_END_OF_FILE = 8;
-inline constexpr RctStatus RCT_STATUS_KEY_NOT_MODIFIABLE = 9; // an update changed a key that is not modifiable
-inline constexpr RctStatus RCT_STATUS_RECORD_CHANGED = 10;    // the current record was deleted by another user
-inline constexpr RctStatus RCT_STATUS_INVALID_FILE_NAME = 11; // the path is empty, malformed or names a bad drive
+inline constexpr RctStatus RCT_STATUS_KEY_NOT_MODIFIABLE = 9;     // an update changed a key that is not modifiable
+inline constexpr RctStatus RCT_STATUS_RECORD_CHANGED = 10;        // the current record was deleted by another user
+inline constexpr RctStatus RCT_STATUS_INVALID_FILE_NAME = 11;     // the path is empty, malformed or names a bad drive
 inline constexpr RctStatus RCT_STATUS_FILE_NOT_FOUND = 12;
-inline constexpr RctStatus RCT_STATUS_PATH_NOT_FOUND = 13;    // the directory of a file to create does not exist
-inline constexpr RctStatus RCT_STATUS_ACCESS_DENIED = 14;     // the path is outside its drive or the host refuses it
+inline constexpr RctStatus RCT_STATUS_PATH_NOT_FOUND = 13;        // the directory of a file to create does not exist
+inline constexpr RctStatus RCT_STATUS_ACCESS_DENIED = 14;         // the path is outside its drive or the host refuses it
 inline constexpr RctStatus RCT_STATUS_NOT_A_RECORD_FILE = 15;
-inline constexpr RctStatus RCT_STATUS_READ_ONLY = 16;         // a write through a block opened read-only
+inline constexpr RctStatus RCT_STATUS_READ_ONLY = 16;             // a write through a block opened read-only
 inline constexpr RctStatus RCT_STATUS_INVALID_OPEN_MODE = 17;
 inline constexpr RctStatus RCT_STATUS_DATA_BUFFER_TOO_SHORT = 18;// *dataLength is set to the length needed
 inline constexpr RctStatus RCT_STATUS_KEY_BUFFER_TOO_SHORT = 19;
 inline constexpr RctStatus RCT_STATUS_INVALID_RECORD_LENGTH = 20;// a record not of the file's record length
 inline constexpr RctStatus RCT_STATUS_INVALID_PAGE_SIZE = 21;
-inline constexpr RctStatus RCT_STATUS_INVALID_SPECIFICATION = 22;// a file specification shorter than its segments, bad counts
+inline constexpr RctStatus RCT_STATUS_INVALID_SPECIFICATION = 22; // bad counts or flags, too short
 inline constexpr RctStatus RCT_STATUS_INVALID_KEY_DEFINITION = 23;// a segment outside the record, unknown flags or type
 inline constexpr RctStatus RCT_STATUS_DISK_FULL = 24;
-inline constexpr RctStatus RCT_STATUS_BUSY = 25;              // another process held the file past the wait
-inline constexpr RctStatus RCT_STATUS_TOO_MANY_FILES = 26;    // more files open than the start options allow
-inline constexpr RctStatus RCT_STATUS_NOT_STARTED = 27;       // a call before RctStart or after RctStop
-inline constexpr RctStatus RCT_STATUS_INVALID_OPTIONS = 28;   // RctStart's option string
+inline constexpr RctStatus RCT_STATUS_BUSY = 25;                  // another process held the file past the wait
+inline constexpr RctStatus RCT_STATUS_TOO_MANY_FILES = 26;        // more files open than the start options allow
+inline constexpr RctStatus RCT_STATUS_NOT_STARTED = 27;           // a call before RctStart or after RctStop
+inline constexpr RctStatus RCT_STATUS_INVALID_OPTIONS = 28;       // RctStart's option string
 
 // ---- the file specification (data buffer of RCT_OP_CREATE) -------------------------------------
 //

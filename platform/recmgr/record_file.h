@@ -3,8 +3,9 @@
 // Storage, one SQLite database per file: table `definition` (the file specification bytes),
 // table `records` (seq INTEGER PRIMARY KEY, data BLOB) and one table `key<n>` per key (k BLOB =
 // the key's sortable encoding, seq) with primary key (k, seq), so that a key's order is the
-// table's order and duplicates follow their insertion. Every operation is one SQLite transaction (BEGIN IMMEDIATE for writes) in WAL mode
-// with a busy timeout, so concurrent processes see each operation whole or not at all.
+// table's order and duplicates follow their insertion. Every operation is one SQLite
+// transaction (BEGIN IMMEDIATE for writes) in WAL mode with a busy timeout, so concurrent
+// processes see each operation whole or not at all.
 //
 // A seq is never used twice: deleting the record with the highest seq leaves its row with NULL
 // data (in no key) until the next insert, which takes the seq above it and drops the tombstone.

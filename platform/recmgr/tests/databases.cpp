@@ -31,7 +31,9 @@ TBytes ClientMapSpec() { return BuildSpec(80, 103, 1, {{1, 49, 0x00}}); }
 TBytes ReportsSpec() { return BuildSpec(32, 96, 1, {{1, 2, 0x103, RCT_TYPE_INTEGER}}); }
 TBytes NodesSpec() {
   return BuildSpec(64, 112, 1,
-                   {{1, 2, 0x112, RCT_TYPE_INTEGER}, {3, 50, 0x112, RCT_TYPE_ZSTRING}, {53, 50, 0x102, RCT_TYPE_ZSTRING}});
+                   {{1, 2, 0x112, RCT_TYPE_INTEGER},
+                    {3, 50, 0x112, RCT_TYPE_ZSTRING},
+                    {53, 50, 0x102, RCT_TYPE_ZSTRING}});
 }
 
 const std::array<TDistributionDatabase, 6> DISTRIBUTION_DATABASES = {{

@@ -19,7 +19,7 @@ namespace {
 // The test helper as a child process whose standard output we read line by line.
 class THelper {
  public:
-  THelper(const std::string& path, std::uint16_t job, long first, long count) {
+  THelper(const std::string& path, std::uint16_t job, long first, long count, const char* faults = nullptr) {
     const char* binDir = std::getenv("KV_BIN_DIR");
     std::string program = std::string(binDir ? binDir : ".") + "/recmgr_test_helper";
     std::string args[] = {program, "insert", path, std::to_string(job), std::to_string(first), std::to_string(count)};
@@ -27,6 +27,7 @@ class THelper {
     if (pipe(fds) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      if (faults) setenv("KV_RECMGR_FAULTS", faults, 1);
       dup2(fds[1], STDOUT_FILENO);
       close(fds[0]);
       close(fds[1]);
@@ -47,12 +48,18 @@ class THelper {
     if (out_) std::fclose(out_);
   }
 
-  // The next acknowledged row index, or -1 at the end of the output.
+  // The next acknowledged row index, or -1 at the end of the output (with the failing status
+  // the helper named, if it named one).
   long NextAcknowledged() {
     char line[64];
-    if (!out_ || !std::fgets(line, sizeof line, out_) || line[0] == 'E') return -1;
+    if (!out_ || !std::fgets(line, sizeof line, out_)) return -1;
+    if (line[0] == 'E') {
+      failure_ = std::atoi(line + 1);
+      return -1;
+    }
     return std::atol(line);
   }
+  int Failure() const { return failure_; }
   int Wait() {
     int status = 0;
     if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_) pid_ = -1;
@@ -65,6 +72,7 @@ class THelper {
  private:
   pid_t pid_ = -1;
   FILE* out_ = nullptr;
+  int failure_ = 0;
 };
 
 class SharedFile : public ::testing::Test {
@@ -98,7 +106,7 @@ class SharedFile : public ::testing::Test {
 };
 
 TEST_F(SharedFile, TwoProcessesInsertAtOnceWhileAReaderScans) {
-  constexpr long ROWS = 400;
+  constexpr long ROWS = 1500;
   THelper first(path_, 1, 0, ROWS);
   THelper second(path_, 2, 0, ROWS);
 
@@ -165,6 +173,17 @@ TEST_F(SharedFile, KilledWriterLeavesEveryAcknowledgedRow) {
     next = *present.rbegin() + 1;
     acknowledged.insert(present.begin(), present.end());
   }
+}
+
+// A program run as a process takes its faults from the environment.
+TEST_F(SharedFile, FaultsFromTheEnvironmentReachAProcess) {
+  THelper writer(path_, 3, 0, 10, "2:3:24");  // the third insert: disk full
+  EXPECT_EQ(writer.NextAcknowledged(), 0);
+  EXPECT_EQ(writer.NextAcknowledged(), 1);
+  EXPECT_EQ(writer.NextAcknowledged(), -1);
+  EXPECT_EQ(writer.Failure(), RCT_STATUS_DISK_FULL);
+  EXPECT_EQ(WEXITSTATUS(writer.Wait()), 1);
+  EXPECT_EQ(ReadAll()[3], (std::vector<long>{0, 1}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/dos/dos.h"
+#include "platform/recmgr/fault_injection.h"
 #include "platform/recmgr/tests/databases.h"
 
 namespace recmgr_test {
@@ -22,6 +23,7 @@ class RecordManager : public ::testing::Test {
     dir_ = MakeDosDirectory(std::string(info->name()).substr(0, 8));
   }
   void TearDown() override {
+    RctClearFaults();
     RctCall(RCT_OP_RESET, nullptr, nullptr, nullptr, nullptr, 0, 0);
   }
 
@@ -124,7 +126,8 @@ TEST_F(RecordManager, ListFileKeysOrderStringsByWholeSegmentAndFlagsAsUnsigned) 
 TEST_F(RecordManager, SearchesFindByKeyValueAndFillTheKeyBuffer) {
   TBlock block;
   CreateOpen(block, "REPORTS.DAT", ReportsSpec());
-  for (std::uint16_t job : {10, 20, 20, 30}) ASSERT_EQ(Insert(block, ReportBytes(job, "P" + std::to_string(job))), RCT_STATUS_OK);
+  for (std::uint16_t job : {10, 20, 20, 30})
+    ASSERT_EQ(Insert(block, ReportBytes(job, "P" + std::to_string(job))), RCT_STATUS_OK);
   ASSERT_EQ(Insert(block, ReportBytes(20, "LATE")), RCT_STATUS_OK);
 
   struct TSearch {
@@ -501,6 +504,28 @@ TEST_F(RecordManager, CallerErrorsGiveTheirStatuses) {
   for (const auto& c : cases) EXPECT_EQ(c.status, c.expected) << c.what;
   for (TBlock* failed : {&missing, &badMode, &outside, &badCreate})
     EXPECT_EQ(CloseFile(*failed), RCT_STATUS_FILE_NOT_OPEN);
+}
+
+TEST_F(RecordManager, InjectedFaultFailsOneCallAndDoesNothingElse) {
+  TBlock block;
+  CreateOpen(block, "REPORTS.DAT", ReportsSpec());
+  RctInjectFault(RCT_OP_INSERT, 2, RCT_STATUS_DISK_FULL);
+  EXPECT_EQ(Insert(block, ReportBytes(1, "")), RCT_STATUS_OK);
+  EXPECT_EQ(Insert(block, ReportBytes(2, "")), RCT_STATUS_DISK_FULL);
+  EXPECT_EQ(Insert(block, ReportBytes(3, "")), RCT_STATUS_OK);
+  std::vector<std::uint16_t> jobs;
+  for (const auto& r : Scan(block, 0)) jobs.push_back(DecodeReport(r).jobNumber);
+  EXPECT_EQ(jobs, (std::vector<std::uint16_t>{1, 3}));
+
+  // A failed close leaves the block open and usable.
+  RctInjectFault(RCT_OP_CLOSE, 1, RCT_STATUS_IO_ERROR);
+  EXPECT_EQ(CloseFile(block), RCT_STATUS_IO_ERROR);
+  EXPECT_EQ(Get(block, RCT_OP_GET_FIRST, 0).status, RCT_STATUS_OK);
+  EXPECT_EQ(CloseFile(block), RCT_STATUS_OK);
+
+  RctInjectFault(RCT_OP_OPEN, 1, RCT_STATUS_BUSY);
+  EXPECT_EQ(OpenFile(block, Path("REPORTS.DAT")), RCT_STATUS_BUSY);
+  EXPECT_EQ(Get(block, RCT_OP_GET_FIRST, 0).status, RCT_STATUS_FILE_NOT_OPEN);
 }
 
 TEST_F(RecordManager, CallsOutsideStartAndStopAreRefused) {
