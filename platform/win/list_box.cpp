@@ -1,0 +1,329 @@
+// The list box: single, multiple and extended selection, sorted or in insertion order, item
+// data, the searches, horizontal extent and columns, and the notifications a user's click sends.
+//
+// Invariants: a single-selection box has at most one selected item (its current selection); the
+// caret index is a valid item or -1; notifications (LBN_*) go to the parent only for LBS_NOTIFY and
+// only for what the user did, never for the program's own LB_SETCURSEL or LB_SETSEL.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/win/core.h"
+#include "platform/win/list_model.h"
+
+namespace win::detail {
+
+int TListModel::SortedPosition(std::string_view text) const {
+  auto it = std::upper_bound(items.begin(), items.end(), text, [](std::string_view value, const TListItem& item) {
+    return CompareNoCase(value, item.text) < 0;
+  });
+  return static_cast<int>(it - items.begin());
+}
+
+int TListModel::Insert(int index, std::string_view text) {
+  if (items.size() >= MAX_ITEMS) return LB_ERRSPACE;
+  if (index == -1) index = Count();
+  if (index < 0 || index > Count()) return LB_ERR;
+  TListItem item;
+  item.text = std::string(text.substr(0, MAX_TEXT));
+  items.insert(items.begin() + index, item);
+  return index;
+}
+
+bool TListModel::Erase(int index) {
+  if (!Valid(index)) return false;
+  items.erase(items.begin() + index);
+  return true;
+}
+
+int TListModel::Find(int start, std::string_view text, bool exact) const {
+  int n = Count();
+  if (n == 0) return LB_ERR;
+  if (start < -1 || start >= n) start = -1;
+  for (int step = 1; step <= n; ++step) {
+    int index = (start + step) % n;
+    std::string_view item = items[static_cast<std::size_t>(index)].text;
+    if (exact ? EqualNoCase(item, text) : (item.size() >= text.size() && EqualNoCase(item.substr(0, text.size()), text)))
+      return index;
+  }
+  return LB_ERR;
+}
+
+namespace {
+
+struct TListBoxState : TControlState {
+  TListModel list;
+  int current = -1;  // single selection: the selected item
+  int caret = -1;
+  int anchor = -1;
+  int top = 0;
+  int horizontalExtent = 0;
+  int columnWidth = 0;
+};
+
+DWORD StyleOf(HWND window) {
+  TWindowEntry* entry = Find(window);
+  return entry != nullptr ? entry->style : 0;
+}
+
+bool IsMulti(HWND window) { return (StyleOf(window) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+
+void Notify(HWND window, WORD code) {
+  if (StyleOf(window) & LBS_NOTIFY) NotifyParent(window, code);
+}
+
+void SelectOnly(TListBoxState& s, int index) {
+  for (auto& item : s.list.items) item.selected = false;
+  if (s.list.Valid(index)) s.list.items[static_cast<std::size_t>(index)].selected = true;
+}
+
+// A click of the user on an item (or on nothing, for -1).
+void Click(HWND window, int index, LPARAM flags) {
+  TListBoxState& s = ControlState<TListBoxState>(window);
+  if (!s.list.Valid(index)) return;
+  DWORD style = StyleOf(window);
+  if (style & LBS_MULTIPLESEL) {
+    auto& item = s.list.items[static_cast<std::size_t>(index)];
+    item.selected = !item.selected;
+  } else if (style & LBS_EXTENDEDSEL) {
+    if ((flags & KV_CLICK_SHIFT) && s.list.Valid(s.anchor)) {
+      if (!(flags & KV_CLICK_CONTROL)) SelectOnly(s, -1);
+      for (int i = std::min(s.anchor, index); i <= std::max(s.anchor, index); ++i)
+        s.list.items[static_cast<std::size_t>(i)].selected = true;
+    } else if (flags & KV_CLICK_CONTROL) {
+      auto& item = s.list.items[static_cast<std::size_t>(index)];
+      item.selected = !item.selected;
+      s.anchor = index;
+    } else {
+      SelectOnly(s, index);
+      s.anchor = index;
+    }
+  } else {
+    s.current = index;
+    SelectOnly(s, index);
+  }
+  s.caret = index;
+  Changed(window, WindowChange::Content);
+  Notify(window, LBN_SELCHANGE);
+  if (flags & KV_CLICK_DOUBLE) Notify(window, LBN_DBLCLK);
+}
+
+void AfterInsert(TListBoxState& s, int index) {
+  if (s.current >= index) ++s.current;
+  if (s.caret >= index) ++s.caret;
+  if (s.anchor >= index) ++s.anchor;
+  if (s.caret < 0) s.caret = index == 0 ? 0 : s.caret;
+}
+
+void AfterErase(TListBoxState& s, int index) {
+  auto fix = [&](int& value) {
+    if (value == index) value = -1;
+    else if (value > index) --value;
+  };
+  fix(s.current);
+  fix(s.anchor);
+  if (s.caret == index) s.caret = std::min(index, s.list.Count() - 1);
+  else if (s.caret > index) --s.caret;
+}
+
+}  // namespace
+
+LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  TListBoxState& s = ControlState<TListBoxState>(window);
+  bool multi = IsMulti(window);
+  auto text = [&]() -> std::string_view {
+    const char* p = reinterpret_cast<const char*>(lParam);
+    return p != nullptr ? std::string_view(p) : std::string_view();
+  };
+  switch (message) {
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING: {
+      int index = message == LB_ADDSTRING ? ((StyleOf(window) & LBS_SORT) ? s.list.SortedPosition(text()) : -1)
+                                          : static_cast<int>(static_cast<std::intptr_t>(wParam));
+      if (message == LB_INSERTSTRING && static_cast<int>(wParam) == -1) index = -1;
+      int at = s.list.Insert(index, text());
+      if (at >= 0) {
+        AfterInsert(s, at);
+        Changed(window, WindowChange::Content);
+      }
+      return at;
+    }
+    case LB_DELETESTRING: {
+      int index = static_cast<int>(wParam);
+      if (!s.list.Erase(index)) return LB_ERR;
+      AfterErase(s, index);
+      Changed(window, WindowChange::Content);
+      return s.list.Count();
+    }
+    case LB_RESETCONTENT:
+      s.list.items.clear();
+      s.current = s.caret = s.anchor = -1;
+      s.top = 0;
+      Changed(window, WindowChange::Content);
+      return 0;
+    case LB_GETCOUNT: return s.list.Count();
+    case LB_GETTEXT: {
+      // As Windows: the caller's buffer must hold LB_GETTEXTLEN + 1 bytes.
+      int index = static_cast<int>(wParam);
+      auto* buffer = reinterpret_cast<LPSTR>(lParam);
+      if (!s.list.Valid(index) || buffer == nullptr) return LB_ERR;
+      const std::string& item = s.list.items[static_cast<std::size_t>(index)].text;
+      std::memcpy(buffer, item.c_str(), item.size() + 1);
+      return static_cast<LRESULT>(item.size());
+    }
+    case LB_GETTEXTLEN: {
+      int index = static_cast<int>(wParam);
+      return s.list.Valid(index) ? static_cast<LRESULT>(s.list.items[static_cast<std::size_t>(index)].text.size()) : LB_ERR;
+    }
+    case LB_SETCURSEL: {
+      if (multi) return LB_ERR;
+      int index = static_cast<int>(wParam);
+      s.current = s.list.Valid(index) ? index : -1;
+      SelectOnly(s, s.current);
+      if (s.current >= 0) s.caret = s.current;
+      Changed(window, WindowChange::Content);
+      return s.current >= 0 ? s.current : LB_ERR;
+    }
+    case LB_GETCURSEL:
+      if (multi) return s.list.Valid(s.caret) ? s.caret : LB_ERR;
+      return s.list.Valid(s.current) ? s.current : LB_ERR;
+    case LB_SETSEL: {
+      if (!multi) return LB_ERR;
+      int index = static_cast<int>(lParam);
+      if (index == -1) {
+        for (auto& item : s.list.items) item.selected = wParam != 0;
+      } else {
+        if (!s.list.Valid(index)) return LB_ERR;
+        s.list.items[static_cast<std::size_t>(index)].selected = wParam != 0;
+        s.caret = index;
+      }
+      Changed(window, WindowChange::Content);
+      return 0;
+    }
+    case LB_SELITEMRANGE: {
+      if (!multi) return LB_ERR;
+      int first = LOWORD(lParam), last = HIWORD(lParam);
+      for (int i = std::max(0, std::min(first, last)); i <= std::min(s.list.Count() - 1, std::max(first, last)); ++i)
+        s.list.items[static_cast<std::size_t>(i)].selected = wParam != 0;
+      Changed(window, WindowChange::Content);
+      return 0;
+    }
+    case LB_GETSEL: {
+      int index = static_cast<int>(wParam);
+      if (!s.list.Valid(index)) return LB_ERR;
+      return s.list.items[static_cast<std::size_t>(index)].selected ? 1 : 0;
+    }
+    case LB_GETSELCOUNT: {
+      if (!multi) return LB_ERR;
+      return std::count_if(s.list.items.begin(), s.list.items.end(), [](const TListItem& i) { return i.selected; });
+    }
+    case LB_GETSELITEMS: {
+      if (!multi) return LB_ERR;
+      auto* out = reinterpret_cast<int*>(lParam);
+      int room = static_cast<int>(wParam);
+      int n = 0;
+      for (int i = 0; i < s.list.Count() && n < room && out != nullptr; ++i)
+        if (s.list.items[static_cast<std::size_t>(i)].selected) out[n++] = i;
+      return n;
+    }
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+      return s.list.Find(static_cast<int>(wParam), text(), message == LB_FINDSTRINGEXACT);
+    case LB_SELECTSTRING: {
+      if (multi) return LB_ERR;
+      int index = s.list.Find(static_cast<int>(wParam), text(), false);
+      if (index < 0) return LB_ERR;
+      s.current = s.caret = index;
+      SelectOnly(s, index);
+      Changed(window, WindowChange::Content);
+      return index;
+    }
+    case LB_SETITEMDATA: {
+      int index = static_cast<int>(wParam);
+      if (!s.list.Valid(index)) return LB_ERR;
+      s.list.items[static_cast<std::size_t>(index)].data = static_cast<DWORD>(lParam);
+      return 0;
+    }
+    case LB_GETITEMDATA: {
+      int index = static_cast<int>(wParam);
+      if (!s.list.Valid(index)) return LB_ERR;
+      return static_cast<LRESULT>(s.list.items[static_cast<std::size_t>(index)].data);
+    }
+    case LB_SETHORIZONTALEXTENT: s.horizontalExtent = static_cast<int>(wParam); Changed(window, WindowChange::Content); return 0;
+    case LB_GETHORIZONTALEXTENT: return s.horizontalExtent;
+    case LB_SETCOLUMNWIDTH: s.columnWidth = static_cast<int>(wParam); Changed(window, WindowChange::Content); return 0;
+    case LB_SETTOPINDEX: {
+      int index = static_cast<int>(wParam);
+      if (!s.list.Valid(index)) return LB_ERR;
+      s.top = index;
+      return 0;
+    }
+    case LB_GETTOPINDEX: return s.top;
+    case LB_SETCARETINDEX: {
+      int index = static_cast<int>(wParam);
+      if (!s.list.Valid(index)) return LB_ERR;
+      s.caret = index;
+      return 0;
+    }
+    case LB_GETCARETINDEX: return s.caret;
+    case LB_GETITEMRECT: {
+      int index = static_cast<int>(wParam);
+      auto* rect = reinterpret_cast<RECT*>(lParam);
+      if (!s.list.Valid(index) || rect == nullptr) return LB_ERR;
+      RECT client;
+      GetClientRect(window, &client);
+      *rect = RECT{0, (index - s.top) * 16, client.right, (index - s.top + 1) * 16};
+      return 0;
+    }
+    case LB_DIR: {
+      // Files of a pattern, as DlgDirList fills a box.
+      int last = LB_ERR;
+      TWindowEntry* entry = Find(window);
+      if (entry == nullptr) return LB_ERR;
+      bool ok = true;
+      std::vector<std::string> names = DirectoryListEntries(text(), static_cast<UINT>(wParam), ok);
+      if (!ok) return LB_ERR;
+      for (const std::string& name : names) last = static_cast<int>(SendMessage(window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str())));
+      return last;
+    }
+    case WM_KV_CLICK: Click(window, static_cast<int>(wParam), lParam); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFOCUS: Notify(window, LBN_SETFOCUS); return 0;
+    case WM_KILLFOCUS: Notify(window, LBN_KILLFOCUS); return 0;
+    case WM_KEYDOWN: {
+      int n = s.list.Count();
+      if (n == 0) return 0;
+      int from = multi ? s.caret : s.current;
+      int to = from;
+      switch (wParam) {
+        case VK_UP: to = from <= 0 ? 0 : from - 1; break;
+        case VK_DOWN: to = from < 0 ? 0 : std::min(n - 1, from + 1); break;
+        case VK_HOME: to = 0; break;
+        case VK_END: to = n - 1; break;
+        case VK_PRIOR: to = std::max(0, from - 8); break;
+        case VK_NEXT: to = std::min(n - 1, std::max(0, from) + 8); break;
+        default: return 0;
+      }
+      if (StyleOf(window) & LBS_MULTIPLESEL) {
+        s.caret = to;
+        Changed(window, WindowChange::Content);
+      } else {
+        Click(window, to, 0);
+      }
+      return 0;
+    }
+    case WM_CHAR: {
+      char ch = static_cast<char>(wParam);
+      if (ch == ' ' && (StyleOf(window) & LBS_MULTIPLESEL)) {
+        Click(window, s.caret, 0);
+        return 0;
+      }
+      if (static_cast<unsigned char>(ch) < 32) return 0;
+      int index = s.list.Find(multi ? s.caret : s.current, std::string(1, ch), false);
+      if (index >= 0) Click(window, index, 0);
+      return 0;
+    }
+    default: return DefWindowProc(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace win::detail
