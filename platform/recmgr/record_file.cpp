@@ -33,7 +33,7 @@ constexpr const char* GENERAL_SQL[GENERAL_SLOTS] = {
     "COMMIT",
     "PRAGMA schema_version",
     "SELECT specification FROM definition WHERE id = 0",
-    "INSERT INTO records (data) VALUES (?1)",
+    "INSERT INTO records (data) VALUES (?2)",
     "SELECT data FROM records WHERE seq = ?1 AND data IS NOT NULL",
     "UPDATE records SET data = ?2 WHERE seq = ?1",
     "DELETE FROM records WHERE seq = ?1 AND seq < (SELECT max(seq) FROM records)",
@@ -383,18 +383,19 @@ RctStatus TRecordFile::KeyTaken(int keyNumber, const std::string& encoding, bool
   return taken ? RCT_STATUS_OK : StatusOf(rc);
 }
 
-RctStatus TRecordFile::AddKeyEntry(int keyNumber, const std::string& encoding, std::int64_t seq) {
+RctStatus TRecordFile::ExecuteOnRecord(std::size_t slot, std::int64_t seq, std::span<const std::uint8_t> data) {
   sqlite3_stmt* statement = nullptr;
-  if (RctStatus status = Prepare(KeySlot(keyNumber, KEY_INSERT), statement); status != RCT_STATUS_OK) return status;
+  if (RctStatus status = Prepare(slot, statement); status != RCT_STATUS_OK) return status;
   TStatementUse use(statement);
-  BindBlob(statement, 1, encoding.data(), encoding.size());
-  sqlite3_bind_int64(statement, 2, seq);
+  sqlite3_bind_int64(statement, 1, seq);
+  if (!data.empty()) BindBlob(statement, 2, data.data(), data.size());
   return StatusOf(sqlite3_step(statement));
 }
 
-RctStatus TRecordFile::RemoveKeyEntry(int keyNumber, const std::string& encoding, std::int64_t seq) {
+RctStatus TRecordFile::ChangeKeyEntry(bool add, int keyNumber, const std::string& encoding, std::int64_t seq) {
   sqlite3_stmt* statement = nullptr;
-  if (RctStatus status = Prepare(KeySlot(keyNumber, KEY_DELETE), statement); status != RCT_STATUS_OK) return status;
+  RctStatus status = Prepare(KeySlot(keyNumber, add ? KEY_INSERT : KEY_DELETE), statement);
+  if (status != RCT_STATUS_OK) return status;
   TStatementUse use(statement);
   BindBlob(statement, 1, encoding.data(), encoding.size());
   sqlite3_bind_int64(statement, 2, seq);
@@ -418,26 +419,13 @@ RctStatus TRecordFile::Insert(int keyNumber, std::span<const std::uint8_t> recor
     if ((status = KeyTaken(static_cast<int>(k), states[k].encoding, taken)) != RCT_STATUS_OK) return status;
     if (taken) return RCT_STATUS_DUPLICATE_KEY;
   }
-  std::int64_t seq = 0;
-  {
-    sqlite3_stmt* statement = nullptr;
-    if ((status = Prepare(SLOT_INSERT_RECORD, statement)) != RCT_STATUS_OK) return status;
-    TStatementUse use(statement);
-    BindBlob(statement, 1, record.data(), record.size());
-    if ((status = StatusOf(sqlite3_step(statement))) != RCT_STATUS_OK) return status;
-    seq = sqlite3_last_insert_rowid(db_);
-  }
-  {
-    // The tombstone that kept the sequence from going back is just below the new record.
-    sqlite3_stmt* statement = nullptr;
-    if ((status = Prepare(SLOT_DROP_TOMBSTONE, statement)) != RCT_STATUS_OK) return status;
-    TStatementUse use(statement);
-    sqlite3_bind_int64(statement, 1, seq - 1);
-    if ((status = StatusOf(sqlite3_step(statement))) != RCT_STATUS_OK) return status;
-  }
+  if ((status = ExecuteOnRecord(SLOT_INSERT_RECORD, 0, record)) != RCT_STATUS_OK) return status;
+  const std::int64_t seq = sqlite3_last_insert_rowid(db_);
+  // The tombstone that kept the sequence from going back is just below the new record.
+  if ((status = ExecuteOnRecord(SLOT_DROP_TOMBSTONE, seq - 1)) != RCT_STATUS_OK) return status;
   for (std::size_t k = 0; k < keys.size(); ++k) {
     if (states[k].null) continue;
-    if ((status = AddKeyEntry(static_cast<int>(k), states[k].encoding, seq)) != RCT_STATUS_OK) return status;
+    if ((status = ChangeKeyEntry(true, static_cast<int>(k), states[k].encoding, seq)) != RCT_STATUS_OK) return status;
   }
   if ((status = transaction.Commit()) != RCT_STATUS_OK) return status;
   position_ = TPosition{keyNumber, std::move(states[keyNumber].encoding), seq, true};
@@ -472,20 +460,13 @@ RctStatus TRecordFile::Update(int keyNumber, std::span<const std::uint8_t> recor
     if ((status = KeyTaken(static_cast<int>(k), after[k].encoding, taken)) != RCT_STATUS_OK) return status;
     if (taken) return RCT_STATUS_DUPLICATE_KEY;
   }
-  {
-    sqlite3_stmt* statement = nullptr;
-    if ((status = Prepare(SLOT_UPDATE_RECORD, statement)) != RCT_STATUS_OK) return status;
-    TStatementUse use(statement);
-    sqlite3_bind_int64(statement, 1, position_.seq);
-    BindBlob(statement, 2, record.data(), record.size());
-    if ((status = StatusOf(sqlite3_step(statement))) != RCT_STATUS_OK) return status;
-  }
+  if ((status = ExecuteOnRecord(SLOT_UPDATE_RECORD, position_.seq, record)) != RCT_STATUS_OK) return status;
   for (std::size_t k = 0; k < keys.size(); ++k) {
     if (!changed[k]) continue;
     int key = static_cast<int>(k);
-    if (!before[k].null && (status = RemoveKeyEntry(key, before[k].encoding, position_.seq)) != RCT_STATUS_OK)
+    if (!before[k].null && (status = ChangeKeyEntry(false, key, before[k].encoding, position_.seq)) != RCT_STATUS_OK)
       return status;
-    if (!after[k].null && (status = AddKeyEntry(key, after[k].encoding, position_.seq)) != RCT_STATUS_OK)
+    if (!after[k].null && (status = ChangeKeyEntry(true, key, after[k].encoding, position_.seq)) != RCT_STATUS_OK)
       return status;
   }
   if ((status = transaction.Commit()) != RCT_STATUS_OK) return status;
@@ -505,26 +486,16 @@ RctStatus TRecordFile::Delete() {
   bool found = false;
   if ((status = ReadRecord(position_.seq, old, found)) != RCT_STATUS_OK) return status;
   if (!found) return RCT_STATUS_RECORD_CHANGED;
-  {
-    sqlite3_stmt* statement = nullptr;
-    if ((status = Prepare(SLOT_DELETE_RECORD, statement)) != RCT_STATUS_OK) return status;
-    TStatementUse use(statement);
-    sqlite3_bind_int64(statement, 1, position_.seq);
-    if ((status = StatusOf(sqlite3_step(statement))) != RCT_STATUS_OK) return status;
-  }
-  if (sqlite3_changes(db_) == 0) {
-    // The newest record: its row stays as a tombstone so that the next insert does not take its seq.
-    sqlite3_stmt* statement = nullptr;
-    if ((status = Prepare(SLOT_BURY_RECORD, statement)) != RCT_STATUS_OK) return status;
-    TStatementUse use(statement);
-    sqlite3_bind_int64(statement, 1, position_.seq);
-    if ((status = StatusOf(sqlite3_step(statement))) != RCT_STATUS_OK) return status;
-  }
+  if ((status = ExecuteOnRecord(SLOT_DELETE_RECORD, position_.seq)) != RCT_STATUS_OK) return status;
+  // The newest record: its row stays as a tombstone so that the next insert does not take its seq.
+  if (sqlite3_changes(db_) == 0 && (status = ExecuteOnRecord(SLOT_BURY_RECORD, position_.seq)) != RCT_STATUS_OK)
+    return status;
   const auto& keys = definition_.keys;
   for (std::size_t k = 0; k < keys.size(); ++k) {
     TKeyState state;
     ComputeKey(keys[k], old, state);
-    if (!state.null && (status = RemoveKeyEntry(static_cast<int>(k), state.encoding, position_.seq)) != RCT_STATUS_OK)
+    if (state.null) continue;
+    if ((status = ChangeKeyEntry(false, static_cast<int>(k), state.encoding, position_.seq)) != RCT_STATUS_OK)
       return status;
   }
   if ((status = transaction.Commit()) != RCT_STATUS_OK) return status;

@@ -95,8 +95,9 @@ class TRecordFile {
   RctStatus ReadRecord(std::int64_t seq, std::vector<std::uint8_t>& data, bool& found);
   void ComputeKey(const TKeyDefinition& key, std::span<const std::uint8_t> record, TKeyState& state) const;
   RctStatus KeyTaken(int keyNumber, const std::string& encoding, bool& taken);
-  RctStatus AddKeyEntry(int keyNumber, const std::string& encoding, std::int64_t seq);
-  RctStatus RemoveKeyEntry(int keyNumber, const std::string& encoding, std::int64_t seq);
+  // One statement on the records table: ?1 = seq, ?2 = the record's bytes when given.
+  RctStatus ExecuteOnRecord(std::size_t slot, std::int64_t seq, std::span<const std::uint8_t> data = {});
+  RctStatus ChangeKeyEntry(bool add, int keyNumber, const std::string& encoding, std::int64_t seq);
   RctStatus StatusOf(int sqliteResult) const;
 
   sqlite3* db_ = nullptr;
