@@ -373,14 +373,23 @@ void TRecordFile::ComputeKey(const TKeyDefinition& key, std::span<const std::uin
   state.null = IsNullKeyValue(key, state.value);
 }
 
-RctStatus TRecordFile::KeyTaken(int keyNumber, const std::string& encoding, bool& taken) {
+RctStatus TRecordFile::RefuseTakenKey(int keyNumber, const std::string& encoding) {
   sqlite3_stmt* statement = nullptr;
   if (RctStatus status = Prepare(KeySlot(keyNumber, KEY_PROBE), statement); status != RCT_STATUS_OK) return status;
   TStatementUse use(statement);
   BindBlob(statement, 1, encoding.data(), encoding.size());
   int rc = sqlite3_step(statement);
-  taken = rc == SQLITE_ROW;
-  return taken ? RCT_STATUS_OK : StatusOf(rc);
+  return rc == SQLITE_ROW ? RCT_STATUS_DUPLICATE_KEY : StatusOf(rc);
+}
+
+RctStatus TRecordFile::BeginRecordWrite(TTransaction& transaction, int keyNumber,
+                                        std::span<const std::uint8_t> record) {
+  if (readOnly_) return RCT_STATUS_READ_ONLY;
+  if (RctStatus status = transaction.Begin(true); status != RCT_STATUS_OK) return status;
+  if (keyNumber < 0 || static_cast<std::size_t>(keyNumber) >= definition_.keys.size())
+    return RCT_STATUS_INVALID_KEY_NUMBER;
+  if (record.size() != definition_.recordLength) return RCT_STATUS_INVALID_RECORD_LENGTH;
+  return RCT_STATUS_OK;
 }
 
 RctStatus TRecordFile::ExecuteOnRecord(std::size_t slot, std::int64_t seq, std::span<const std::uint8_t> data) {
@@ -403,21 +412,16 @@ RctStatus TRecordFile::ChangeKeyEntry(bool add, int keyNumber, const std::string
 }
 
 RctStatus TRecordFile::Insert(int keyNumber, std::span<const std::uint8_t> record) {
-  if (readOnly_) return RCT_STATUS_READ_ONLY;
   TTransaction transaction(*this);
-  RctStatus status = transaction.Begin(true);
+  RctStatus status = BeginRecordWrite(transaction, keyNumber, record);
   if (status != RCT_STATUS_OK) return status;
   const auto& keys = definition_.keys;
-  if (keyNumber < 0 || static_cast<std::size_t>(keyNumber) >= keys.size()) return RCT_STATUS_INVALID_KEY_NUMBER;
-  if (record.size() != definition_.recordLength) return RCT_STATUS_INVALID_RECORD_LENGTH;
 
   std::vector<TKeyState> states(keys.size());
   for (std::size_t k = 0; k < keys.size(); ++k) {
     ComputeKey(keys[k], record, states[k]);
     if (keys[k].duplicates || states[k].null) continue;
-    bool taken = false;
-    if ((status = KeyTaken(static_cast<int>(k), states[k].encoding, taken)) != RCT_STATUS_OK) return status;
-    if (taken) return RCT_STATUS_DUPLICATE_KEY;
+    if ((status = RefuseTakenKey(static_cast<int>(k), states[k].encoding)) != RCT_STATUS_OK) return status;
   }
   if ((status = ExecuteOnRecord(SLOT_INSERT_RECORD, 0, record)) != RCT_STATUS_OK) return status;
   const std::int64_t seq = sqlite3_last_insert_rowid(db_);
@@ -433,13 +437,10 @@ RctStatus TRecordFile::Insert(int keyNumber, std::span<const std::uint8_t> recor
 }
 
 RctStatus TRecordFile::Update(int keyNumber, std::span<const std::uint8_t> record) {
-  if (readOnly_) return RCT_STATUS_READ_ONLY;
   TTransaction transaction(*this);
-  RctStatus status = transaction.Begin(true);
+  RctStatus status = BeginRecordWrite(transaction, keyNumber, record);
   if (status != RCT_STATUS_OK) return status;
   const auto& keys = definition_.keys;
-  if (keyNumber < 0 || static_cast<std::size_t>(keyNumber) >= keys.size()) return RCT_STATUS_INVALID_KEY_NUMBER;
-  if (record.size() != definition_.recordLength) return RCT_STATUS_INVALID_RECORD_LENGTH;
   if (!position_.onRecord) return RCT_STATUS_NO_CURRENT_RECORD;
 
   std::vector<std::uint8_t> old;
@@ -456,9 +457,7 @@ RctStatus TRecordFile::Update(int keyNumber, std::span<const std::uint8_t> recor
     if (!changed[k]) continue;
     if (!keys[k].modifiable) return RCT_STATUS_KEY_NOT_MODIFIABLE;
     if (keys[k].duplicates || after[k].null) continue;
-    bool taken = false;
-    if ((status = KeyTaken(static_cast<int>(k), after[k].encoding, taken)) != RCT_STATUS_OK) return status;
-    if (taken) return RCT_STATUS_DUPLICATE_KEY;
+    if ((status = RefuseTakenKey(static_cast<int>(k), after[k].encoding)) != RCT_STATUS_OK) return status;
   }
   if ((status = ExecuteOnRecord(SLOT_UPDATE_RECORD, position_.seq, record)) != RCT_STATUS_OK) return status;
   for (std::size_t k = 0; k < keys.size(); ++k) {

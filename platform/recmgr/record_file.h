@@ -94,7 +94,10 @@ class TRecordFile {
   void FinalizeAll();
   RctStatus ReadRecord(std::int64_t seq, std::vector<std::uint8_t>& data, bool& found);
   void ComputeKey(const TKeyDefinition& key, std::span<const std::uint8_t> record, TKeyState& state) const;
-  RctStatus KeyTaken(int keyNumber, const std::string& encoding, bool& taken);
+  // RCT_STATUS_DUPLICATE_KEY when a record holds that encoding in the key.
+  RctStatus RefuseTakenKey(int keyNumber, const std::string& encoding);
+  // Begins the write transaction of an insert or update and checks its key number and record.
+  RctStatus BeginRecordWrite(TTransaction& transaction, int keyNumber, std::span<const std::uint8_t> record);
   // One statement on the records table: ?1 = seq, ?2 = the record's bytes when given.
   RctStatus ExecuteOnRecord(std::size_t slot, std::int64_t seq, std::span<const std::uint8_t> data = {});
   RctStatus ChangeKeyEntry(bool add, int keyNumber, const std::string& encoding, std::int64_t seq);
