@@ -151,13 +151,9 @@ HWND CreateDialogFrom(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPR
 
 void ShowDialog(HWND dialog) {
   ShowWindow(dialog, SW_SHOW);
-  if (TWindowEntry* entry = Find(dialog)) {
-    if (Find(Core().focus) == nullptr || TopLevelOf(Core().focus) != TopLevelOf(dialog)) {
-      HWND first = FirstTabStop(dialog);
-      if (first != nullptr) FocusControl(first);
-    }
-    entry = Find(dialog);
-    if (entry != nullptr && Core().observer != nullptr) Core().observer->OnDialogShown(dialog);
+  if (Find(dialog) != nullptr && (Find(Core().focus) == nullptr || TopLevelOf(Core().focus) != TopLevelOf(dialog))) {
+    HWND first = FirstTabStop(dialog);
+    if (first != nullptr) FocusControl(first);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/dos/clock.h"
 #include "platform/win/core.h"
 
 namespace win::detail {
@@ -336,6 +337,11 @@ namespace win {
 void AdvanceClock(DWORD milliseconds) {
   TCore& core = Core();
   if (core.realTime) return;
+  // The layers' time of day moves with the tick clock, in whole seconds.
+  static DWORD pendingMilliseconds = 0;
+  pendingMilliseconds += milliseconds % 1000;
+  dos::AdvanceClock(static_cast<std::int64_t>(milliseconds / 1000 + pendingMilliseconds / 1000));
+  pendingMilliseconds %= 1000;
   std::uint64_t target = core.now + milliseconds;
   for (;;) {
     TTimerEntry* timer = NextDueTimer(target);

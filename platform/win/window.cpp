@@ -598,6 +598,11 @@ BOOL ShowWindow(HWND window, int command) {
     entry->visible = show;
     if (show) entry->needsPaint = true;
     Changed(window, WindowChange::Visible);
+    if (show && entry->isDialog && Core().observer != nullptr) {
+      Core().observer->OnDialogShown(window);
+      entry = Find(window);
+      if (entry == nullptr) return FALSE;
+    }
   }
   if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_MAXIMIZE || command == SW_RESTORE) {
     WPARAM kind = entry->minimized ? SIZE_MINIMIZED : entry->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
