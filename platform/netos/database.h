@@ -1,0 +1,94 @@
+// A small SQLite handle for the network layer's stores (a server's database, a workstation's
+// client state).
+//
+// Every store is opened in WAL mode with a busy timeout, so that the console, the installer,
+// kvnet and the workstation programs can use one file at once. Writes run in TTransaction
+// (BEGIN IMMEDIATE: the write lock is taken up front, so two writers never deadlock on an
+// upgrade). Values are always bound, never spliced into SQL text. A failing SQLite call makes
+// the statement or transaction report failure; callers turn that into KR_SERVER_FAILURE.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace netos {
+
+class TStatement {
+ public:
+  TStatement(sqlite3* db, std::string_view sql);
+  ~TStatement();
+  TStatement(const TStatement&) = delete;
+  TStatement& operator=(const TStatement&) = delete;
+
+  TStatement& Bind(int index, std::int64_t value);
+  TStatement& Bind(int index, std::string_view text);
+  TStatement& BindBlob(int index, std::span<const std::uint8_t> bytes);
+  TStatement& BindNull(int index);
+
+  // True while a row is there; false at the end or on failure (Failed() tells them apart).
+  bool Step();
+  // Runs a statement that returns no rows; false on failure.
+  bool Run();
+  bool Failed() const { return failed_; }
+  // Ready to run again with new bindings.
+  void Reset();
+
+  std::int64_t Int(int column) const;
+  std::string Text(int column) const;
+  std::vector<std::uint8_t> Blob(int column) const;
+  bool IsNull(int column) const;
+
+ private:
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+  bool failed_ = false;
+};
+
+class TDatabase {
+ public:
+  TDatabase() = default;
+  ~TDatabase();
+  TDatabase(const TDatabase&) = delete;
+  TDatabase& operator=(const TDatabase&) = delete;
+
+  // Opens (creating when `create`) the database and runs `schema` (idempotent statements).
+  bool Open(const std::filesystem::path& path, bool create, std::string_view schema);
+  bool IsOpen() const { return db_ != nullptr; }
+  void Close();
+  bool Exec(std::string_view sql);
+  sqlite3* Handle() const { return db_; }
+  int Changes() const;  // rows changed by the last statement
+
+  // One-row, one-column query helpers; `fallback` when there is no row.
+  std::int64_t QueryInt(std::string_view sql, std::int64_t fallback = 0);
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// BEGIN IMMEDIATE ... COMMIT; rolled back when not committed. Inside another transaction of the
+// same handle it joins that one: the outermost decides.
+class TTransaction {
+ public:
+  explicit TTransaction(TDatabase& db);
+  ~TTransaction();
+  TTransaction(const TTransaction&) = delete;
+  TTransaction& operator=(const TTransaction&) = delete;
+  bool Began() const { return began_; }
+  bool Commit();
+
+ private:
+  TDatabase& db_;
+  bool began_ = false;
+  bool owner_ = false;
+  bool done_ = false;
+};
+
+}  // namespace netos

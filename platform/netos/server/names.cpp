@@ -1,0 +1,69 @@
+// Object, property and server names: upper case, bounded, with the characters a name may hold;
+// DOS-style wildcard patterns for the scans; the network's time bytes.
+#include <ctime>
+#include <string>
+
+#include "platform/netos/server/internal.h"
+#include "platform/netos/server/server.h"
+
+namespace netos {
+
+std::string UpperName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool MatchesNamePattern(std::string_view pattern, std::string_view name) {
+  // Iterative '*' matching with one backtrack point: linear in practice, never recursive.
+  std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+  auto same = [](char a, char b) {
+    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    return up(a) == up(b);
+  };
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+namespace detail {
+
+KrResult CheckName(std::string_view name, std::size_t maxLength) {
+  if (name.empty() || name.size() > maxLength) return KR_INVALID_NAME;
+  for (char c : name) {
+    if (c == '*' || c == '?') return KR_WILDCARD_NOT_ALLOWED;
+    if (static_cast<unsigned char>(c) < 0x21 && c != ' ') return KR_INVALID_NAME;
+    if (std::string_view("/\\:,;").find(c) != std::string_view::npos) return KR_INVALID_NAME;
+  }
+  return KR_SUCCESS;
+}
+
+void PutNetworkTime(std::uint8_t* out, std::int64_t secondsSinceEpoch) {
+  std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  int year = tm.tm_year < 0 ? 0 : (tm.tm_year > 255 ? 255 : tm.tm_year);
+  out[0] = static_cast<std::uint8_t>(year);
+  out[1] = static_cast<std::uint8_t>(tm.tm_mon + 1);
+  out[2] = static_cast<std::uint8_t>(tm.tm_mday);
+  out[3] = static_cast<std::uint8_t>(tm.tm_hour);
+  out[4] = static_cast<std::uint8_t>(tm.tm_min);
+  out[5] = static_cast<std::uint8_t>(tm.tm_sec);
+}
+
+}  // namespace detail
+}  // namespace netos
