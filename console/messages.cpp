@@ -4,12 +4,12 @@
 #include <string>
 
 #include "catalogue/catalogue_ids.h"
+#include "console/console_state.h"
 #include "platform/format/format.h"
 
 namespace console {
 namespace {
 
-HINSTANCE catalogueLibrary = nullptr;
 char sharedText[MESSAGE_ROOM];
 
 constexpr const char* INVALID_MESSAGE_TEXT = "** Invalid message ID or message resource missing **\nMessage ID = %d";
@@ -28,11 +28,8 @@ void FormatCatalogueText(const char* text, std::string_view insert, std::int32_t
 
 }  // namespace
 
-void SetCatalogueLibrary(HINSTANCE library) { catalogueLibrary = library; }
-
-HINSTANCE CatalogueLibrary() { return catalogueLibrary; }
-
 const char* FormatString(UINT id, std::string_view insert, std::int32_t number) {
+  const HINSTANCE catalogueLibrary = g_console.catalogueLibrary;
   char text[MESSAGE_ROOM];
   if (catalogueLibrary != nullptr && LoadString(catalogueLibrary, id, text, sizeof text) > 0)
     FormatCatalogueText(text, insert, number);
@@ -44,6 +41,7 @@ const char* FormatString(UINT id, std::string_view insert, std::int32_t number) 
 int ShowStringMessage(HWND window, UINT id, int severity, UINT style, std::string_view insert, std::int32_t number) {
   // Copied out of the shared buffer: a FormatString while the box is open must not change it.
   const std::string text = FormatString(id, insert, number);
+  const HINSTANCE catalogueLibrary = g_console.catalogueLibrary;
   char caption[MESSAGE_ROOM];
   if (severity < 0 || catalogueLibrary == nullptr ||
       LoadString(catalogueLibrary, catalogue::CAPTION_BASE + static_cast<UINT>(severity), caption, sizeof caption) <= 0)

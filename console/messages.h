@@ -1,7 +1,8 @@
 // Catalogue messages: texts loaded by id from the message catalogue, formatted with one text insert
 // and one number, and shown in a message box captioned with the severity's catalogue text.
 //
-// A catalogue text comes from data, so it is formatted only with the arguments its conversions
+// The catalogue is the library in g_console.catalogueLibrary, loaded at start-up; without it every
+// id is an invalid one. A catalogue text comes from data, so it is formatted only with the arguments its conversions
 // ask for, and never reads one that is not there (see platform/format).
 #pragma once
 
@@ -11,10 +12,6 @@
 #include "platform/win/windows.h"
 
 namespace console {
-
-// The loaded catalogue library that FormatString reads; start-up sets it after LoadLibrary.
-void SetCatalogueLibrary(HINSTANCE library);
-HINSTANCE CatalogueLibrary();
 
 // Texts are at most 255 characters.
 inline constexpr int MESSAGE_ROOM = 256;

@@ -35,6 +35,12 @@ class TBytes {
     return *this;
   }
 
+  // Cut short or padded with zeros, for files that are not whole.
+  TBytes& Resize(std::size_t size) {
+    bytes_.resize(size, 0);
+    return *this;
+  }
+
   const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
   std::size_t Size() const { return bytes_.size(); }
 

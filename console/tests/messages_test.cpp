@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "console/console_state.h"
 #include "console/messages.h"
 #include "platform/ui/driver.h"
 #include "platform/win/win.h"
@@ -17,10 +18,10 @@ class MessagesTest : public ::testing::Test {
     win::ResetWindowSystem();
     HINSTANCE library = LoadLibrary("KVCSTR.DLL");
     ASSERT_GE(reinterpret_cast<std::uintptr_t>(library), HINSTANCE_ERROR);
-    SetCatalogueLibrary(library);
+    g_console.catalogueLibrary = library;
   }
   void TearDown() override {
-    SetCatalogueLibrary(nullptr);
+    g_console.catalogueLibrary = nullptr;
     win::ResetWindowSystem();
   }
 };
@@ -60,7 +61,7 @@ TEST_F(MessagesTest, MismatchedCatalogueTextsAreFormattedSafely) {
       {1, "%ld before %s"}, {2, "%s and %s"}, {3, "%s %d %d %s"}, {4, "%n%p%"},
   };
   win::RegisterProgramStrings(BAD, 4);
-  SetCatalogueLibrary(win::ProgramInstance());
+  g_console.catalogueLibrary = win::ProgramInstance();
   EXPECT_STREQ(FormatString(1, "T", 7), "%ld before %s");
   EXPECT_STREQ(FormatString(2, "T", 7), "T and %s");
   EXPECT_STREQ(FormatString(3, "T", 7), "T 7 %d %s");
@@ -68,7 +69,7 @@ TEST_F(MessagesTest, MismatchedCatalogueTextsAreFormattedSafely) {
 }
 
 TEST_F(MessagesTest, WithoutACatalogueEveryIdIsInvalid) {
-  SetCatalogueLibrary(nullptr);
+  g_console.catalogueLibrary = nullptr;
   EXPECT_STREQ(FormatString(33, "X", 1), "** Invalid message ID or message resource missing **\nMessage ID = 33");
 }
 
