@@ -32,6 +32,12 @@ struct TCall {
     if (id == 0) return KR_INVALID_CONNECTION;
     return client.ServerOf(id, server, &connection);
   }
+
+  // The connection's server and a path on it (see TWorkstationClient::ResolveNetworkPath).
+  KrResult ReachPath(std::uint16_t id, std::uint8_t directoryHandle, std::string_view path, netos::ServerPath& out) {
+    if (KrResult rc = Reach(id); rc != KR_SUCCESS) return rc;
+    return client.ResolveNetworkPath(connection.id, directoryHandle, path, true, server, out);
+  }
 };
 
 void CopyOut(std::span<char> out, std::string_view text) { codec::CopyText(out, text); }
@@ -116,7 +122,7 @@ KrResult KrReadPropertySegment(std::string_view object, std::uint16_t type, std:
 KrResult KrScanObjects(std::string_view pattern, std::uint16_t type, std::uint32_t& id, std::span<char> name,
                        std::uint16_t& foundType, std::uint8_t& hasProperties, std::uint8_t& flags,
                        std::uint8_t& security) {
-  CopyOut(name, {});
+  CopyOut(name, "");
   foundType = 0;
   hasProperties = flags = security = 0;
   TCall call;
@@ -136,7 +142,7 @@ KrResult KrScanObjects(std::string_view pattern, std::uint16_t type, std::uint32
 KrResult KrScanProperties(std::string_view object, std::uint16_t type, std::string_view pattern,
                           std::uint32_t& sequence, std::span<char> name, std::uint8_t& flags, std::uint8_t& security,
                           std::uint8_t& hasValue, std::uint8_t& moreProperties) {
-  CopyOut(name, {});
+  CopyOut(name, "");
   flags = security = hasValue = moreProperties = 0;
   TCall call;
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
@@ -180,7 +186,7 @@ KrResult KrDetachServer(std::uint16_t connection) {
 
 KrResult KrGetConnectionUser(std::uint32_t connectionNumber, std::span<char> name, std::uint16_t& type,
                              std::uint32_t& id, std::uint8_t (&loginTime)[8]) {
-  CopyOut(name, {});
+  CopyOut(name, "");
   type = 0;
   id = 0;
   std::fill(std::begin(loginTime), std::end(loginTime), 0);
@@ -237,11 +243,8 @@ KrResult KrQueryEffectiveRights(std::uint16_t connection, std::uint8_t directory
                                 std::uint16_t& rights) {
   rights = 0;
   TCall call;
-  if (KrResult rc = call.Reach(connection); rc != KR_SUCCESS) return rc;
   netos::ServerPath target;
-  if (KrResult rc = call.client.ResolveNetworkPath(call.connection.id, directoryHandle, path, true, call.server, target);
-      rc != KR_SUCCESS)
-    return rc;
+  if (KrResult rc = call.ReachPath(connection, directoryHandle, path, target); rc != KR_SUCCESS) return rc;
   std::uint32_t effective = 0;
   if (KrResult rc = call.server->GetEffectiveRights(call.connection.userId, target, effective); rc != KR_SUCCESS)
     return rc;
@@ -250,7 +253,7 @@ KrResult KrQueryEffectiveRights(std::uint16_t connection, std::uint8_t directory
 }
 
 KrResult KrQueryVolumeName(std::uint16_t volume, std::span<char> name) {
-  CopyOut(name, {});
+  CopyOut(name, "");
   TCall call;
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
   if (volume >= netos::VOLUME_COUNT) return KR_NO_SUCH_VOLUME;
@@ -274,11 +277,8 @@ KrResult KrMapDrive(std::uint16_t connection, std::uint8_t /*baseHandle*/, std::
 KrResult KrGrantTrustee(std::uint16_t connection, std::uint8_t directoryHandle, std::string_view path,
                         std::uint32_t objectId, std::uint32_t rights) {
   TCall call;
-  if (KrResult rc = call.Reach(connection); rc != KR_SUCCESS) return rc;
   netos::ServerPath target;
-  if (KrResult rc = call.client.ResolveNetworkPath(call.connection.id, directoryHandle, path, true, call.server, target);
-      rc != KR_SUCCESS)
-    return rc;
+  if (KrResult rc = call.ReachPath(connection, directoryHandle, path, target); rc != KR_SUCCESS) return rc;
   return call.server->GrantTrustee(target, objectId, rights);
 }
 
@@ -294,12 +294,8 @@ KrResult KrCreateJobQueue(std::string_view name, std::uint16_t type, std::uint8_
                           std::string_view directory, std::uint32_t& queueId) {
   queueId = 0;
   TCall call;
-  if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
   netos::ServerPath folder;
-  if (KrResult rc =
-          call.client.ResolveNetworkPath(call.connection.id, directoryHandle, directory, true, call.server, folder);
-      rc != KR_SUCCESS)
-    return rc;
+  if (KrResult rc = call.ReachPath(0, directoryHandle, directory, folder); rc != KR_SUCCESS) return rc;
   return call.server->CreateQueue(name, type, folder, queueId);
 }
 
@@ -360,7 +356,7 @@ KrResult KrSetQueueStatus(std::uint32_t queueId, std::uint32_t status) {
 
 KrResult KrQueryServerDescription(std::span<char> company, std::span<char> revision, std::span<char> revisionDate,
                                   std::span<char> copyright) {
-  for (auto buffer : {company, revision, revisionDate, copyright}) CopyOut(buffer, {});
+  for (auto buffer : {company, revision, revisionDate, copyright}) CopyOut(buffer, "");
   TCall call;
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
   netos::ServerDescription description;
@@ -373,7 +369,7 @@ KrResult KrQueryServerDescription(std::span<char> company, std::span<char> revis
 }
 
 KrResult KrQueryServerName(std::uint8_t connection, std::span<char> name) {
-  CopyOut(name, {});
+  CopyOut(name, "");
   TCall call;
   if (KrResult rc = call.Reach(connection); rc != KR_SUCCESS) return rc;
   CopyOut(name, call.server->Name());

@@ -252,32 +252,31 @@ KrResult TServer::FindSetMember(std::string_view object, std::uint16_t type, std
   return KR_SUCCESS;
 }
 
-KrResult TServer::AddObjectToSet(std::string_view object, std::uint16_t type, std::string_view property,
-                                 std::string_view member, std::uint16_t memberType) {
+KrResult TServer::ChangeSetMember(std::string_view object, std::uint16_t type, std::string_view property,
+                                  std::string_view member, std::uint16_t memberType, const char* sql,
+                                  KrResult unchanged) {
   TTransaction tx(db_);
   if (!tx.Began()) return KR_SERVER_FAILURE;
   std::int64_t row = 0;
   ObjectId memberId = 0;
   if (KrResult rc = FindSetMember(object, type, property, member, memberType, row, memberId); rc != KR_SUCCESS)
     return rc;
-  TStatement st(db_.Handle(), "INSERT OR IGNORE INTO members(property, member_id) VALUES(?, ?)");
+  TStatement st(db_.Handle(), sql);
   if (!st.Bind(1, row).Bind(2, static_cast<std::int64_t>(memberId)).Run()) return KR_SERVER_FAILURE;
-  if (db_.Changes() == 0) return KR_ALREADY_MEMBER;
+  if (db_.Changes() == 0) return unchanged;
   return tx.Commit() ? KR_SUCCESS : KR_SERVER_FAILURE;
+}
+
+KrResult TServer::AddObjectToSet(std::string_view object, std::uint16_t type, std::string_view property,
+                                 std::string_view member, std::uint16_t memberType) {
+  return ChangeSetMember(object, type, property, member, memberType,
+                         "INSERT OR IGNORE INTO members(property, member_id) VALUES(?, ?)", KR_ALREADY_MEMBER);
 }
 
 KrResult TServer::RemoveObjectFromSet(std::string_view object, std::uint16_t type, std::string_view property,
                                       std::string_view member, std::uint16_t memberType) {
-  TTransaction tx(db_);
-  if (!tx.Began()) return KR_SERVER_FAILURE;
-  std::int64_t row = 0;
-  ObjectId memberId = 0;
-  if (KrResult rc = FindSetMember(object, type, property, member, memberType, row, memberId); rc != KR_SUCCESS)
-    return rc;
-  TStatement st(db_.Handle(), "DELETE FROM members WHERE property = ? AND member_id = ?");
-  if (!st.Bind(1, row).Bind(2, static_cast<std::int64_t>(memberId)).Run()) return KR_SERVER_FAILURE;
-  if (db_.Changes() == 0) return KR_NO_SUCH_MEMBER;
-  return tx.Commit() ? KR_SUCCESS : KR_SERVER_FAILURE;
+  return ChangeSetMember(object, type, property, member, memberType,
+                         "DELETE FROM members WHERE property = ? AND member_id = ?", KR_NO_SUCH_MEMBER);
 }
 
 KrResult TServer::IsMemberOfSet(std::string_view object, std::uint16_t type, std::string_view property,

@@ -261,6 +261,9 @@ class TServer {
   KrResult FindSetMember(std::string_view object, std::uint16_t type, std::string_view property,
                          std::string_view member, std::uint16_t memberType, std::int64_t& propertyRow,
                          ObjectId& memberId);
+  // Runs `sql` (bound: property row, member ID) on one set; `unchanged` when it touched no row.
+  KrResult ChangeSetMember(std::string_view object, std::uint16_t type, std::string_view property,
+                           std::string_view member, std::uint16_t memberType, const char* sql, KrResult unchanged);
   std::vector<ObjectId> SecurityEquivalences(ObjectId id);
   // The host folder of a queue's job files; empty when `id` is no queue.
   std::filesystem::path QueueFolder(ObjectId id);
