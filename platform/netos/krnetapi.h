@@ -5,10 +5,11 @@
 // Objects are a name and a type (1 user, 2 group, 4 file server, 10 job queue); object IDs are
 // 32-bit numbers. A call without a connection argument acts on the connection last chosen with
 // KrUseConnection, or on the primary connection when none was chosen; with neither it is
-// KR_INVALID_CONNECTION. Connections, the current and primary connection and drive mappings
-// belong to the workstation and are seen by all its processes. Text outputs are copied bounded by
-// the caller's buffer and NUL-terminated. Refusals: KR_NO_SUCH_OBJECT / KR_NO_SUCH_PROPERTY for a
-// missing object or property, KR_WRONG_PASSWORD, KR_UNKNOWN_SERVER, KR_INVALID_CONNECTION.
+// KR_INVALID_CONNECTION. A connection argument of 0 stands for that connection too. Connections,
+// the current and primary connection and drive mappings belong to the workstation and are seen by
+// all its processes. Text outputs are copied bounded by the caller's buffer and NUL-terminated.
+// Refusals: KR_NO_SUCH_OBJECT / KR_NO_SUCH_PROPERTY for a missing object or property,
+// KR_WRONG_PASSWORD, KR_UNKNOWN_SERVER, KR_INVALID_CONNECTION.
 #pragma once
 
 #include <cstdint>
