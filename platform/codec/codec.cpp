@@ -40,7 +40,7 @@ int Clamp(int value, int low, int high) { return value < low ? low : (value > hi
 bool CopyText(std::span<char> field, std::string_view text) {
   if (field.empty()) return false;  // not even the NUL fits
   std::size_t n = text.size() < field.size() - 1 ? text.size() : field.size() - 1;
-  std::memcpy(field.data(), text.data(), n);
+  if (n > 0) std::memcpy(field.data(), text.data(), n);  // an empty view may hold no pointer
   std::memset(field.data() + n, 0, field.size() - n);
   return n == text.size();
 }

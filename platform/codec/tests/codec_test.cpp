@@ -127,6 +127,9 @@ TEST(RecordCodec, CopyTextIsBoundedAndReportsCuts) {
     EXPECT_EQ(room[6], 'x') << "wrote past the span";
   }
   EXPECT_FALSE(codec::CopyText(std::span<char>(), ""));  // no room even for the NUL
+  char cleared[4] = {'x', 'x', 'x', 'x'};
+  EXPECT_TRUE(codec::CopyText(std::span<char>(cleared), std::string_view()));  // a view with no pointer
+  EXPECT_EQ(cleared[0], 0);
 }
 
 // Layouts that must be refused at compile time; each is checked as a constant expression.
