@@ -3,8 +3,9 @@
 // The core keeps the model (windows, texts, control states, menus, boxes shown); a presenter (the
 // headless driver now, a renderer later) plugs in here. There is one presenter at a time. The core
 // never waits for anything but through OnWaitForInput: whenever a message loop has nothing to do
-// (GetMessage with an empty queue, a modal dialog loop, an open menu) it asks the presenter to
-// act; PeekMessage finding an empty queue asks too, marked as a busy program's pump.
+// (GetMessage with an empty queue, a modal dialog loop) it asks the presenter to
+// act; PeekMessage finding an empty queue asks too, marked as a busy program's pump. An open menu
+// does not wait: the pick of an item is one call (win::PickMenuCommand).
 #pragma once
 
 #include <optional>
@@ -16,7 +17,6 @@ namespace win {
 enum class WaitKind {
   GetMessage,   // the program's own loop found nothing to do
   ModalDialog,  // a modal dialog's loop (context: the dialog)
-  Menu,         // a menu is open (context: its owner)
   Peek,         // a busy program pumps messages; it does not wait
 };
 
