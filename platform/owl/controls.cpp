@@ -35,22 +35,17 @@ TControl::TControl(TWindowsObject* parent, int resourceId) : TWindow(parent, nul
 bool TControl::Create() {
   if (FromResource) return BindToResource();
   HWND parent = Parent != nullptr ? Parent->HWindow : nullptr;
-  HWND window = CreateWindow(controlClass_.c_str(), Title.c_str(), Attr.Style, Attr.X, Attr.Y, Attr.W, Attr.H, parent,
-                             reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(static_cast<WORD>(Id))), GetInstance(), nullptr);
-  if (window == nullptr) {
-    Status = EXEC_FAILED;
-    return false;
-  }
   // Made by the system's class: subclassed like a resource control.
-  Bind(window, true);
-  SetupWindow();
-  return true;
+  return Adopt(CreateWindow(controlClass_.c_str(), Title.c_str(), Attr.Style, Attr.X, Attr.Y, Attr.W, Attr.H, parent,
+                            reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(static_cast<WORD>(Id))), GetInstance(), nullptr));
 }
 
 bool TControl::BindToResource() {
   if (HWindow != nullptr) return true;
-  HWND parent = Parent != nullptr ? Parent->HWindow : nullptr;
-  HWND window = GetDlgItem(parent, Id);
+  return Adopt(GetDlgItem(Parent != nullptr ? Parent->HWindow : nullptr, Id));
+}
+
+bool TControl::Adopt(HWND window) {
   if (window == nullptr) {
     Status = EXEC_FAILED;
     return false;

@@ -191,6 +191,7 @@ class TControl : public TWindow {
   std::string GetClassName() const override { return controlClass_; }
 
  protected:
+  bool Adopt(HWND window);
   std::string controlClass_ = "STATIC";
 };
 

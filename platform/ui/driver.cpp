@@ -14,6 +14,14 @@ constexpr int DEFAULT_WAIT_ROUNDS = 100000;
 
 std::string Quoted(const std::string& text) { return "\"" + EscapeScriptText(text) + "\""; }
 
+std::string CaptionOf(HWND window) {
+  int length = GetWindowTextLength(window);
+  std::string caption(static_cast<std::size_t>(length) + 1, '\0');
+  GetWindowText(window, caption.data(), length + 1);
+  caption.resize(static_cast<std::size_t>(length));
+  return caption;
+}
+
 bool IsListBox(HWND window) {
   char name[32];
   GetClassName(window, name, sizeof name);
@@ -35,11 +43,7 @@ bool Matches(HWND window, const std::string& nameOrCaption) {
     std::transform(b.begin(), b.end(), b.begin(), ::toupper);
     if (a == b) return true;
   }
-  int length = GetWindowTextLength(window);
-  std::string caption(static_cast<std::size_t>(length) + 1, '\0');
-  GetWindowText(window, caption.data(), length + 1);
-  caption.resize(static_cast<std::size_t>(length));
-  return MatchesPattern(nameOrCaption, caption);
+  return MatchesPattern(nameOrCaption, CaptionOf(window));
 }
 
 std::string ButtonWords(UINT style) {
@@ -74,11 +78,7 @@ bool MatchesPattern(const std::string& pattern, const std::string& text) {
 std::string DescribeWindow(HWND window) {
   if (!IsWindow(window)) return "no window";
   std::string resource = win::DialogResourceName(window);
-  int length = GetWindowTextLength(window);
-  std::string caption(static_cast<std::size_t>(length) + 1, '\0');
-  GetWindowText(window, caption.data(), length + 1);
-  caption.resize(static_cast<std::size_t>(length));
-  return (resource.empty() ? std::string("window") : resource) + " " + Quoted(caption);
+  return (resource.empty() ? std::string("window") : resource) + " " + Quoted(CaptionOf(window));
 }
 
 std::string TStep::Describe() const {

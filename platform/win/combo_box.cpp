@@ -187,15 +187,7 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       Changed(window, WindowChange::Text);
       return TRUE;
     }
-    case WM_GETTEXT: {
-      auto* buffer = reinterpret_cast<LPSTR>(lParam);
-      int room = static_cast<int>(wParam);
-      if (buffer == nullptr || room <= 0) return 0;
-      std::size_t n = std::min<std::size_t>(s.edit.size(), static_cast<std::size_t>(room - 1));
-      std::memcpy(buffer, s.edit.data(), n);
-      buffer[n] = 0;
-      return static_cast<LRESULT>(n);
-    }
+    case WM_GETTEXT: return CopyToBuffer(s.edit, reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(s.edit.size());
     case WM_CHAR: TypeChar(window, static_cast<char>(wParam)); return 0;
     case WM_KEYDOWN: {

@@ -220,6 +220,10 @@ void ResetLibraries();
 void ResetGlobalMemory();
 void ResetTemplates();
 
+// Copies text into a caller's buffer of room bytes, cut to room - 1 and NUL-terminated; the count
+// copied (0, with nothing written, for no buffer or no room).
+int CopyToBuffer(std::string_view text, LPSTR buffer, int room);
+
 // Texts are at most this long in any control (the limit of 16-bit windows' edit controls).
 constexpr std::size_t MAX_TEXT = 65535;
 

@@ -150,9 +150,7 @@ BOOL DlgDirSelectEx(HWND dialog, LPSTR buffer, int room, int listBoxId) {
     out = text;
     if (out.find('.') == std::string::npos) out += ".";
   }
-  std::size_t n = std::min<std::size_t>(out.size(), static_cast<std::size_t>(room - 1));
-  std::memcpy(buffer, out.data(), n);
-  buffer[n] = 0;
+  CopyToBuffer(out, buffer, room);
   return directory;
 }
 

@@ -211,15 +211,7 @@ LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       Changed(window, WindowChange::Text);
       return TRUE;
     }
-    case WM_GETTEXT: {
-      auto* buffer = reinterpret_cast<LPSTR>(lParam);
-      int room = static_cast<int>(wParam);
-      if (buffer == nullptr || room <= 0) return 0;
-      std::size_t n = std::min<std::size_t>(s.text.size(), static_cast<std::size_t>(room - 1));
-      std::memcpy(buffer, s.text.data(), n);
-      buffer[n] = 0;
-      return static_cast<LRESULT>(n);
-    }
+    case WM_GETTEXT: return CopyToBuffer(s.text, reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(s.text.size());
     case WM_CHAR: OnChar(window, static_cast<char>(wParam)); return 0;
     case WM_KEYDOWN: OnKeyDown(window, static_cast<UINT>(wParam)); return 0;

@@ -228,25 +228,21 @@ BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
   return TRUE;
 }
 
-UINT EnableMenuItem(HMENU menu, UINT item, UINT flags) {
+namespace {
+// Sets the bits of mask in an item's state to those of flags; the previous bits.
+UINT ChangeItemState(HMENU menu, UINT item, UINT flags, UINT mask) {
   TItemRef ref;
   if (!FindItem(menu, item, flags, ref)) return MENU_ITEM_NOT_FOUND;
   UINT& state = ref.menu->items[ref.index].flags;
-  UINT previous = state & (MF_GRAYED | MF_DISABLED);
-  state = (state & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+  UINT previous = state & mask;
+  state = (state & ~mask) | (flags & mask);
   MenuChanged(menu);
   return previous;
 }
+}  // namespace
 
-UINT CheckMenuItem(HMENU menu, UINT item, UINT flags) {
-  TItemRef ref;
-  if (!FindItem(menu, item, flags, ref)) return MENU_ITEM_NOT_FOUND;
-  UINT& state = ref.menu->items[ref.index].flags;
-  UINT previous = state & MF_CHECKED;
-  state = (state & ~MF_CHECKED) | (flags & MF_CHECKED);
-  MenuChanged(menu);
-  return previous;
-}
+UINT EnableMenuItem(HMENU menu, UINT item, UINT flags) { return ChangeItemState(menu, item, flags, MF_GRAYED | MF_DISABLED); }
+UINT CheckMenuItem(HMENU menu, UINT item, UINT flags) { return ChangeItemState(menu, item, flags, MF_CHECKED); }
 
 UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
   TItemRef ref;
@@ -280,14 +276,9 @@ HMENU GetSubMenu(HMENU menu, int position) {
 }
 
 int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int room, UINT flags) {
-  if (buffer != nullptr && room > 0) buffer[0] = 0;
   TItemRef ref;
-  if (!FindItem(menu, item, flags, ref) || buffer == nullptr || room <= 0) return 0;
-  const std::string& text = ref.menu->items[ref.index].text;
-  std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(room - 1));
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = 0;
-  return static_cast<int>(n);
+  if (!FindItem(menu, item, flags, ref)) return CopyToBuffer("", buffer, room);
+  return CopyToBuffer(ref.menu->items[ref.index].text, buffer, room);
 }
 
 HMENU GetMenu(HWND window) {

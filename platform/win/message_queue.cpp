@@ -310,14 +310,8 @@ ATOM GlobalFindAtom(LPCSTR name) {
 }
 
 UINT GlobalGetAtomName(ATOM atom, LPSTR buffer, int room) {
-  if (buffer == nullptr || room <= 0) return 0;
-  buffer[0] = 0;
   auto it = Core().atoms.find(atom);
-  if (it == Core().atoms.end()) return 0;
-  std::size_t n = std::min<std::size_t>(it->second.first.size(), static_cast<std::size_t>(room - 1));
-  std::memcpy(buffer, it->second.first.data(), n);
-  buffer[n] = 0;
-  return static_cast<UINT>(n);
+  return static_cast<UINT>(CopyToBuffer(it != Core().atoms.end() ? it->second.first : std::string(), buffer, room));
 }
 
 UINT RegisterWindowMessage(LPCSTR name) {

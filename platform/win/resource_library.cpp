@@ -153,21 +153,11 @@ int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int room) {
     if (it != libraries.loaded.end()) found = FindString(it->second.table, it->second.count, id);
   }
   if (found == nullptr || found->text == nullptr) return 0;
-  std::size_t n = std::min<std::size_t>(std::strlen(found->text), static_cast<std::size_t>(room - 1));
-  std::memcpy(buffer, found->text, n);
-  buffer[n] = 0;
-  return static_cast<int>(n);
+  return CopyToBuffer(found->text, buffer, room);
 }
 
 int GetModuleFileName(HINSTANCE, LPSTR buffer, int room) {
-  if (buffer == nullptr || room <= 0) return 0;
-  buffer[0] = 0;
   std::error_code error;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return 0;
-  std::string path = exe.string();
-  std::size_t n = std::min<std::size_t>(path.size(), static_cast<std::size_t>(room - 1));
-  std::memcpy(buffer, path.data(), n);
-  buffer[n] = 0;
-  return static_cast<int>(n);
+  return CopyToBuffer(error ? std::string() : exe.string(), buffer, room);
 }

@@ -48,6 +48,14 @@ int CompareNoCase(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+int CopyToBuffer(std::string_view text, LPSTR buffer, int room) {
+  if (buffer == nullptr || room <= 0) return 0;
+  std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(room - 1));
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+  return static_cast<int>(n);
+}
+
 bool IsTopLevel(const TWindowEntry& entry) { return (entry.style & WS_CHILD) == 0; }
 
 HWND TopLevelOf(HWND window) {
@@ -87,14 +95,6 @@ HWND AllocateHandle() {
   return nullptr;
 }
 
-void CopyBounded(LPSTR buffer, int room, std::string_view text, int& copied) {
-  copied = 0;
-  if (buffer == nullptr || room <= 0) return;
-  std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(room - 1));
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = 0;
-  copied = static_cast<int>(n);
-}
 
 void Activate(HWND window) {
   TCore& core = Core();
@@ -251,9 +251,7 @@ BOOL GetClassInfo(HINSTANCE, LPCSTR className, WNDCLASS* out) {
 
 int GetClassName(HWND window, LPSTR buffer, int room) {
   TWindowEntry* entry = Find(window);
-  int copied = 0;
-  if (entry != nullptr) CopyBounded(buffer, room, entry->className, copied);
-  return copied;
+  return entry != nullptr ? CopyToBuffer(entry->className, buffer, room) : 0;
 }
 
 // ---- creation and destruction -----------------------------------------------------------------
@@ -831,11 +829,7 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       Changed(window, WindowChange::Text);
       return TRUE;
     }
-    case WM_GETTEXT: {
-      int copied = 0;
-      CopyBounded(reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam), entry->text, copied);
-      return copied;
-    }
+    case WM_GETTEXT: return CopyToBuffer(entry->text, reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(entry->text.size());
     case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_SYSCOMMAND:
