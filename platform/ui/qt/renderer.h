@@ -61,6 +61,7 @@ class TQtRenderer : public win::TWindowObserver {
   // The view a widget belongs to (nullptr for widgets that are not a window's, such as popups).
   TView* ViewAt(QWidget* widget) const;
   void MarkDirty(HWND window);
+  void MarkMenuDirty(HWND window);
 
   void OnWindowCreated(HWND window) override;
   void OnWindowDestroyed(HWND window) override;

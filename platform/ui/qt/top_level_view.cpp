@@ -58,13 +58,13 @@ class TTopLevelView : public TView {
  public:
   TTopLevelView(TQtRenderer& renderer, HWND window) : TView(renderer, window) {
     std::string resource = win::DialogResourceName(window);
-    template_ = resource.empty() ? nullptr : win::FindDialogTemplate(resource);
-    bool dialog = template_ != nullptr || (StyleOf(window) & WS_POPUP) != 0;
+    const win::DialogTemplate* made = resource.empty() ? nullptr : win::FindDialogTemplate(resource);
+    if (made != nullptr) menuName_ = made->menuName;
+    bool dialog = made != nullptr || (StyleOf(window) & WS_POPUP) != 0;
     auto* frame = new TFrameWidget(renderer, window, dialog ? Qt::Dialog : Qt::Window);
     frame_ = frame;
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
-    QFont font = template_ != nullptr && template_->fontSize > 0 ? TemplateFont(template_->fontName, template_->fontSize)
-                                                                  : DefaultDialogFont();
+    QFont font = made != nullptr && made->fontSize > 0 ? TemplateFont(made->fontName, made->fontSize) : DefaultDialogFont();
     frame->setFont(font);
     childUnits_ = BaseUnitsOf(font);
     units_ = childUnits_;
@@ -75,6 +75,8 @@ class TTopLevelView : public TView {
     menu_ = std::make_unique<TMenuBarMirror>(frame, [this](UINT command, bool holdF1) {
       HWND target = window_;
       renderer_.Queue(target, [target, command, holdF1] { PickMenu(target, command, holdF1); });
+      // A check mark Qt toggled on its own comes back from the core's menu.
+      renderer_.MarkMenuDirty(target);
     });
     layout->setMenuBar(menu_->Bar());
     menu_->Bar()->setVisible(false);
@@ -89,7 +91,8 @@ class TTopLevelView : public TView {
   QWidget* ClientArea() const override { return client_; }
   bool IsTopLevel() const override { return true; }
   TMenuBarMirror& Menu() { return *menu_; }
-  const win::DialogTemplate* Template() const { return template_; }
+  // The menu template the dialog was made with ("" for other windows).
+  const std::string& MenuName() const { return menuName_; }
 
   void Mirror() override {
     if (frame_ == nullptr) return;
@@ -156,7 +159,7 @@ class TTopLevelView : public TView {
   QPointer<QWidget> frame_;
   QPointer<QWidget> client_;
   std::unique_ptr<TMenuBarMirror> menu_;
-  const win::DialogTemplate* template_ = nullptr;
+  std::string menuName_;
   bool placed_ = false;
   POINT corePosition_;
 };
@@ -167,14 +170,13 @@ std::unique_ptr<TView> MakeTopLevelView(TQtRenderer& renderer, HWND window) {
   return std::make_unique<TTopLevelView>(renderer, window);
 }
 
-void MirrorMenuOf(TView& topLevel) {
-  if (!topLevel.IsTopLevel()) return;
+bool MirrorMenuOf(TView& topLevel) {
+  if (!topLevel.IsTopLevel()) return true;
   auto& view = static_cast<TTopLevelView&>(topLevel);
-  if (view.Menu().IsOpen()) return;
-  const win::MenuTemplate* menuTemplate = nullptr;
-  if (const win::DialogTemplate* dialog = view.Template(); dialog != nullptr && !dialog->menuName.empty())
-    menuTemplate = win::FindMenuTemplate(dialog->menuName);
+  if (view.Menu().IsOpen()) return false;
+  const win::MenuTemplate* menuTemplate = view.MenuName().empty() ? nullptr : win::FindMenuTemplate(view.MenuName());
   view.Menu().Rebuild(GetMenu(view.Window()), menuTemplate);
+  return true;
 }
 
 }  // namespace ui::qt

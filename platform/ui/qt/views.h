@@ -64,7 +64,8 @@ std::unique_ptr<TView> MakeTopLevelView(TQtRenderer& renderer, HWND window);
 // A child window (control or custom window) inside its parent's view.
 std::unique_ptr<TView> MakeChildView(TQtRenderer& renderer, HWND window, TView& parent);
 
-// The menu bar of a top-level view, rebuilt from the core's menu.
-void MirrorMenuOf(TView& topLevel);
+// The menu bar of a top-level view, rebuilt from the core's menu; false when one of its menus is
+// open, so the rebuild has to wait.
+bool MirrorMenuOf(TView& topLevel);
 
 }  // namespace ui::qt

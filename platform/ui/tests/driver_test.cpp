@@ -125,8 +125,10 @@ TEST_F(DriverTest, MismatchesStopTheRunNamingWhatWasShown) {
 }
 
 TEST_F(DriverTest, AWaitAtABusyPumpIsBounded) {
-  std::string error = Run({Wait("DLG_DEMO"), Click(ID_COPY), Wait("DLG_NEVER", 5)});
-  EXPECT_NE(error.find("unexpected dialog DLG_PROGRESS"), std::string::npos) << error;
+  std::string error = Run({Wait("DLG_DEMO"), Click(ID_COPY), Wait("DLG_PROGRESS"), Wait("DLG_NEVER", 5)});
+  EXPECT_NE(error.find("wait \"DLG_NEVER\": the program shows DLG_PROGRESS \"Copy File Status\" and is still busy"),
+            std::string::npos)
+      << error;
 }
 
 }  // namespace
