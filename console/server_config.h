@@ -4,6 +4,7 @@
 // On return the drive letter is that of a live mapping, or 0 when none is left.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "console/result_codes.h"
