@@ -55,11 +55,11 @@ std::string CutAtDot(std::string text) {
 
 void FillFileList(owl::TListBox& list, const char* pattern) {
   list.ClearList();
-  std::string spec;
-  if (pattern == nullptr || !JoinPath(codec::TextOf(g_console.packagesDir), pattern, spec)) return;
+  std::string searchPath;
+  if (pattern == nullptr || !JoinPath(codec::TextOf(g_console.packagesDir), pattern, searchPath)) return;
   constexpr std::uint16_t NOT_NORMAL = dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_VOLUME | dos::ATTR_DIRECTORY;
   dos::TFindData find;
-  for (dos::DosResult rc = dos::FindFirst(spec, dos::ATTR_NORMAL, find); rc == dos::DOS_OK; rc = dos::FindNext(find)) {
+  for (dos::DosResult rc = dos::FindFirst(searchPath, dos::ATTR_NORMAL, find); rc == dos::DOS_OK; rc = dos::FindNext(find)) {
     if (find.attributes & NOT_NORMAL) continue;
     list.AddString(UpperCase(CutAtDot(find.name)).c_str());
   }

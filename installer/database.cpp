@@ -71,29 +71,29 @@ RctStatus Find(void* block, std::int8_t keyNumber, std::span<const std::uint8_t>
 // manager (see CloseDbFile).
 void CloseQuietly(void*& block) { CloseDbFile(block); }
 
-RctStatus CreateDatabase(char drive, const char* fileName, const DbFileSpec& spec, std::size_t specLength) {
+RctStatus CreateDatabase(char drive, const char* fileName, const DbFileSpec& fileSpec, std::size_t specLength) {
   std::vector<std::uint8_t> buffer(specLength);
-  if (!EncodeDbFileSpec(spec, buffer)) return RCT_STATUS_INVALID_SPECIFICATION;
+  if (!EncodeDbFileSpec(fileSpec, buffer)) return RCT_STATUS_INVALID_SPECIFICATION;
   return CreateDbFile(common::DatabasePath(drive, fileName), buffer);
 }
 
 }  // namespace
 
-bool EncodeDbFileSpec(const DbFileSpec& spec, std::span<std::uint8_t> buffer) {
+bool EncodeDbFileSpec(const DbFileSpec& fileSpec, std::span<std::uint8_t> buffer) {
   std::fill(buffer.begin(), buffer.end(), 0);
   if (buffer.size() < RCT_FILE_SPEC_SIZE) return false;
   std::size_t used = 0;
-  while (used < spec.segments.size() && spec.segments[used].position != 0) ++used;
+  while (used < fileSpec.segments.size() && fileSpec.segments[used].position != 0) ++used;
   if (buffer.size() < RCT_FILE_SPEC_SIZE + used * RCT_KEY_SPEC_SIZE) return false;
-  codec::Encode(RCT_FILE_SPEC_LAYOUT, spec.file, buffer.first(RCT_FILE_SPEC_SIZE));
+  codec::Encode(RCT_FILE_SPEC_LAYOUT, fileSpec.file, buffer.first(RCT_FILE_SPEC_SIZE));
   for (std::size_t i = 0; i < used; ++i)
-    codec::Encode(RCT_KEY_SPEC_LAYOUT, spec.segments[i],
+    codec::Encode(RCT_KEY_SPEC_LAYOUT, fileSpec.segments[i],
                   buffer.subspan(RCT_FILE_SPEC_SIZE + i * RCT_KEY_SPEC_SIZE, RCT_KEY_SPEC_SIZE));
   return true;
 }
 
-void InitClientDbSpec(std::span<std::uint8_t, LIST_SPEC_LENGTH> spec) { EncodeDbFileSpec(LIST_DB_SPEC, spec); }
-void InitMapDbSpec(std::span<std::uint8_t, LIST_SPEC_LENGTH> spec) { EncodeDbFileSpec(MAP_DB_SPEC, spec); }
+void InitClientDbSpec(std::span<std::uint8_t, LIST_SPEC_LENGTH> fileSpec) { EncodeDbFileSpec(LIST_DB_SPEC, fileSpec); }
+void InitMapDbSpec(std::span<std::uint8_t, LIST_SPEC_LENGTH> fileSpec) { EncodeDbFileSpec(MAP_DB_SPEC, fileSpec); }
 
 RctStatus OpenDbFile(std::string_view path, std::int8_t mode, void*& positionBlock) {
   positionBlock = nullptr;
@@ -119,13 +119,13 @@ RctStatus CloseDbFile(void*& positionBlock) {
   return status;
 }
 
-RctStatus CreateDbFile(std::string_view path, std::span<const std::uint8_t> spec) {
+RctStatus CreateDbFile(std::string_view path, std::span<const std::uint8_t> fileSpec) {
   TKeyBuffer key;
   if (!PathKey(path, key)) return RCT_STATUS_INVALID_FILE_NAME;
-  if (spec.size() > UINT16_MAX) return RCT_STATUS_INVALID_SPECIFICATION;
+  if (fileSpec.size() > UINT16_MAX) return RCT_STATUS_INVALID_SPECIFICATION;
   void* block = AllocPositionBlock();
   if (block == nullptr) return DB_NO_POSITION_BLOCK;
-  std::vector<std::uint8_t> data(spec.begin(), spec.end());
+  std::vector<std::uint8_t> data(fileSpec.begin(), fileSpec.end());
   RctStatus status = Call(RCT_OP_CREATE, block, data.data(), static_cast<std::uint16_t>(data.size()), &key, 0);
   if (status == RCT_STATUS_OK)
     CloseQuietly(block);

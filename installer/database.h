@@ -67,11 +67,11 @@ inline constexpr DbFileSpec NODES_DB_SPEC{
 
 // Zeroes the buffer and writes the definition into it. False when the buffer has no room for the
 // header and every used segment (the buffer is then all zero).
-bool EncodeDbFileSpec(const DbFileSpec& spec, std::span<std::uint8_t> buffer);
+bool EncodeDbFileSpec(const DbFileSpec& fileSpec, std::span<std::uint8_t> buffer);
 
 // The four-key definition of the two list files, and the one-key definition of the client map.
-void InitClientDbSpec(std::span<std::uint8_t, LIST_SPEC_LENGTH> spec);
-void InitMapDbSpec(std::span<std::uint8_t, LIST_SPEC_LENGTH> spec);
+void InitClientDbSpec(std::span<std::uint8_t, LIST_SPEC_LENGTH> fileSpec);
+void InitMapDbSpec(std::span<std::uint8_t, LIST_SPEC_LENGTH> fileSpec);
 
 // ---- files ------------------------------------------------------------------------------------
 
@@ -81,9 +81,9 @@ RctStatus OpenDbFile(std::string_view path, std::int8_t mode, void*& positionBlo
 // Closes the file; on success frees the block and sets positionBlock to nullptr.
 RctStatus CloseDbFile(void*& positionBlock);
 
-// Creates the file from the specification bytes (an existing file is made anew, empty) and closes
+// Creates the file from the file specification bytes (an existing file is made anew, empty) and closes
 // it again at once. The creation's status.
-RctStatus CreateDbFile(std::string_view path, std::span<const std::uint8_t> spec);
+RctStatus CreateDbFile(std::string_view path, std::span<const std::uint8_t> fileSpec);
 
 // The six databases on a drive's "\KELVAN\KVDB\"; the folder must exist.
 RctStatus CreateServerListDb(char drive);

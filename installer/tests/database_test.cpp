@@ -21,7 +21,7 @@ namespace {
 
 using TBytes = std::vector<std::uint8_t>;
 
-// A specification image straight from the offsets of the definition table.
+// A file specification image straight from the offsets of the definition table.
 class TSpecImage {
  public:
   TSpecImage(std::size_t length, std::uint16_t recordLength, std::uint16_t keyCount) : bytes_(length, 0) {
