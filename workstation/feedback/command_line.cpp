@@ -1,9 +1,22 @@
 // Argument handling of the feedback programs.
 #include "workstation/feedback/command_line.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/format/format.h"
 
 namespace feedback {
+
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+void PrintText(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
 
 std::string ProgramNameOf(std::string_view argv0, std::string_view fallback) {
   const std::size_t slash = argv0.find_last_of("/\\:");
@@ -26,6 +39,16 @@ std::optional<std::uint16_t> DecimalArgument(std::string_view text) {
   }
   return static_cast<std::uint16_t>(value);
 }
+
+std::string InitFailureMessage(int rc1, int rc2) {
+  return format::Format("Error initializing Send File List.\n RC1 = %d, RC2 = %d", {rc1, rc2});
+}
+
+std::string OpenFailureMessage(std::string_view listPath, int rc1, int rc2) {
+  return format::Format("Error opening Send File List: %s\n RC1 = %d, RC2 = %d", {listPath, rc1, rc2});
+}
+
+int FailureResult(int rc1, int rc2) { return rc1 != 0 ? rc1 : rc2; }
 
 int ExitCodeOf(int result) {
   if (result == 0) return 0;

@@ -51,6 +51,12 @@ class TFeedbackNetwork {
   virtual int WriteJobFile(std::uint16_t fileHandle, std::span<const std::uint8_t> bytes) = 0;
 };
 
+// The server a run found (connection 0 and an empty name when it found none).
+struct TServerLocation {
+  std::uint16_t connection = 0;
+  std::string name;
+};
+
 // What a run knows when it submits: the server found, the job's record, the arguments.
 struct TFeedbackJob {
   std::uint16_t connection = 0;

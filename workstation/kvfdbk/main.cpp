@@ -4,12 +4,9 @@
 //
 // The list is opened exclusively for the whole run and closed before the program ends; a record
 // is rewritten only after it was read whole, and nothing else of the list changes.
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "platform/format/format.h"
 #include "workstation/feedback/command_line.h"
 #include "workstation/feedback/feedback_files.h"
 #include "workstation/feedback/feedback_job.h"
@@ -51,20 +48,8 @@ class TDosFeedbackNetwork final : public feedback::TFeedbackNetwork {
   }
 };
 
-struct TServerLocation {
-  std::uint16_t connection = 0;
-  std::string name;
-};
-
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
-void Print(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
+using feedback::PrintText;
+using feedback::TServerLocation;
 
 // The server behind the drive that KELVANC names (else the current drive). Not checked: without
 // a connection the first request fails with its own code.
@@ -115,11 +100,11 @@ int ProcessFeedbackRecord(std::uint16_t handle, const TFeedbackArguments& argume
 }
 
 int RunFeedback(int argc, char** argv) {
-  const std::string kelvan = Environment("KELVAN");
-  const std::string kelvanc = Environment("KELVANC");
+  const std::string kelvan = feedback::EnvironmentValue("KELVAN");
+  const std::string kelvanc = feedback::EnvironmentValue("KELVANC");
   const std::string programName = feedback::ProgramNameOf(argc > 0 ? argv[0] : "", "kvfdbk");
   if (argc != feedback::FEEDBACK_ARGUMENT_COUNT + 1) {
-    Print(feedback::UsageText(programName));
+    PrintText(feedback::UsageText(programName));
     return feedback::FEEDBACK_EXIT_USAGE;
   }
   const TServerLocation server = LocateServerByDrive(kelvanc);
@@ -131,15 +116,15 @@ int RunFeedback(int argc, char** argv) {
   std::uint16_t rc2 = 0;
   int rc1 = sfl::AllocateSflHandle(handle, listPath, rc2);
   if (rc1 != 0 || rc2 != 0) {
-    Print(format::Format("Error initializing Send File List.\n RC1 = %d, RC2 = %d", {rc1, rc2}));
-    return rc1 != 0 ? rc1 : rc2;
+    PrintText(feedback::InitFailureMessage(rc1, rc2));
+    return feedback::FailureResult(rc1, rc2);
   }
   rc1 = sfl::OpenSendFileList(handle, sfl::SFL_MODE_UPDATE, rc2);
   if (rc1 != 0 || rc2 != 0) {
     std::uint16_t ignored = 0;
     (void)sfl::ReleaseSflHandle(handle, ignored);
-    Print(format::Format("Error opening Send File List: %s\n RC1 = %d, RC2 = %d", {listPath, rc1, rc2}));
-    return rc1 != 0 ? rc1 : rc2;
+    PrintText(feedback::OpenFailureMessage(listPath, rc1, rc2));
+    return feedback::FailureResult(rc1, rc2);
   }
 
   const int result = ProcessFeedbackRecord(handle, arguments, server);
