@@ -1,0 +1,88 @@
+// The job builder's copy window and the file copy that runs through it.
+//
+// One TCopyFileDialog exists per build, modeless, from the moment the build has its job directory
+// until the build ends; g_copyDialog names it meanwhile and is null otherwise. Every copy pumps
+// the application's pending messages before it opens its files and before each 4096-byte block,
+// so the window's Cancel button (and a repaint) acts in the middle of a file. Invariants:
+// - a copy never writes a byte it did not read: a read error ends the copy as a failure;
+// - a finished copy carries its source's date and time of last change;
+// - both files are closed on every path out of a copy.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/result_codes.h"
+#include "platform/dos/dos.h"
+#include "platform/owl/owl.h"
+
+namespace console {
+
+inline constexpr std::size_t COPY_BLOCK_SIZE = 4096;
+
+class TCopyFileDialog : public owl::TDialog {
+ public:
+  static constexpr const char* RESOURCE_NAME = "DLG_COPYFILE";
+  enum : int {
+    ID_SOURCE = 103,
+    ID_DESTINATION = 104,
+    ID_FILE_SIZE = 105,
+    ID_FILE_COPIED = 106,
+    ID_TOTAL_COPIED = 107,
+  };
+
+  explicit TCopyFileDialog(owl::TWindowsObject* parent);
+
+  void SetupWindow() override;
+  // The Cancel button: the copy in progress stops at its next block.
+  void CancelCopy(owl::TMessage& msg);
+
+  // One copy: StartCopy, then ReadCopyBlock and WriteCopyBlock until one is non-zero, then EndCopy.
+  // StartCopy: RC_OK, RC_COPY_CANCELLED, or RC_OPEN_FAILED (message 33 shown).
+  ConsoleResult StartCopy(std::string_view source, std::string_view destination);
+  // RC_OK with a block, RC_END_OF_FILE at the end, RC_COPY_CANCELLED, or RC_COPY_FAILED on a read
+  // error (message 35 shown).
+  ConsoleResult ReadCopyBlock();
+  // RC_OK, or RC_COPY_FAILED on a short write (message 36 shown).
+  ConsoleResult WriteCopyBlock();
+  void EndCopy();
+
+  // Shows a path in a control, shortened to fit as ShortPathText does.
+  void ShowShortPath(int control, std::string_view path);
+
+  bool Cancelled() const { return cancelled_ != 0; }
+  std::uint32_t TotalCopied() const { return totalCopied_; }
+
+  DECLARE_RESPONSE_TABLE(TCopyFileDialog);
+
+ private:
+  void ShowNumber(int control, std::uint32_t value);
+
+  std::uint16_t cancelled_ = 0;
+  dos::TDosFile source_;
+  dos::TDosFile destination_;
+  std::array<std::uint8_t, COPY_BLOCK_SIZE> buffer_{};
+  std::size_t blockLength_ = 0;
+  std::uint32_t fileCopied_ = 0;
+  std::uint32_t totalCopied_ = 0;
+  std::string sourcePath_;
+  std::string destinationPath_;
+};
+
+// The build's copy window while a build runs, null otherwise.
+extern TCopyFileDialog* g_copyDialog;
+
+// Dispatches every pending message of the application (peek with remove, translate, dispatch).
+void PumpWaitingMessages();
+
+// Copies one file through g_copyDialog: RC_OK, RC_COPY_CANCELLED, RC_OPEN_FAILED or RC_COPY_FAILED
+// (the messages already shown). Without a copy window it is RC_COPY_FAILED at once.
+ConsoleResult CopyFileWithProgress(std::string_view source, std::string_view destination);
+
+// A path of up to 50 characters as it is; a longer one as its first 21 characters cut just after
+// their last backslash, " . . . ", and its last 21 characters from their first backslash on.
+std::string ShortPathText(std::string_view path);
+
+}  // namespace console
