@@ -4,6 +4,8 @@
 //
 // The list is opened exclusively for the whole run and closed before the program ends; a record
 // is rewritten only after it was read whole, and nothing else of the list changes.
+#include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 

@@ -52,8 +52,6 @@ inline constexpr std::uint16_t DRIVE_THIS_NETWORK = 0x8000;
 
 // File handle forms.
 inline constexpr std::uint16_t HANDLE_FORM_DOS = 2;
-inline constexpr std::uint16_t HANDLE_FORM_SERVER = 4;
-inline constexpr std::uint16_t HANDLE_FORM_SERVER_LONG = 6;
 
 struct KrClientState {
   bool initialised = false;

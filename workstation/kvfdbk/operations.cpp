@@ -149,12 +149,7 @@ std::uint16_t KrNetHandleToDosHandle(std::uint16_t connection, std::span<const s
                                      std::uint16_t accessMode, std::uint32_t fileSize, std::uint16_t& dosHandle) {
   dosHandle = 0;
   std::array<std::uint8_t, 6> longForm{};
-  if (handle.size() == HANDLE_FORM_SERVER)
-    longForm = LongHandleForm(handle.first<4>());
-  else if (handle.size() == HANDLE_FORM_SERVER_LONG)
-    std::memcpy(longForm.data(), handle.data(), longForm.size());
-  else
-    return KR_UNSUPPORTED_HANDLE;
+  if (!LongHandleFormOf(handle, longForm)) return KR_UNSUPPORTED_HANDLE;
 
   if (IsShellConnection(connection)) {
     std::array<std::uint8_t, 12> block{};
@@ -186,12 +181,7 @@ std::uint16_t KrNetHandleToDosHandle(std::uint16_t connection, std::span<const s
 std::uint16_t KrCloseNetFileHandle(std::uint16_t connection, std::span<const std::uint8_t> handle) {
   if (handle.size() == HANDLE_FORM_DOS) return KrCloseDosHandle(codec::GetU16(handle.data()));
   std::array<std::uint8_t, 6> longForm{};
-  if (handle.size() == HANDLE_FORM_SERVER)
-    longForm = LongHandleForm(handle.first<4>());
-  else if (handle.size() == HANDLE_FORM_SERVER_LONG)
-    std::memcpy(longForm.data(), handle.data(), longForm.size());
-  else
-    return KR_UNSUPPORTED_HANDLE;
+  if (!LongHandleFormOf(handle, longForm)) return KR_UNSUPPORTED_HANDLE;
   KrPacket request = BuildCloseFileRequest(longForm);
   const KrFragment requestPieces[] = {Piece(request)};
   return KrSendRequest(connection, FUNCTION_CLOSE_FILE, requestPieces, {});
