@@ -97,6 +97,8 @@ TEST_F(KvfdbkTest, RefusedArgumentsTouchNothing) {
       {"record number past 16 bits", {"7", "65538", "SCRIPT.LOG", "JOB"}, 13, ""},
       {"record past the end", {"7", "9", "SCRIPT.LOG", "JOB"}, 14, ""},
       {"record 0, which names no record to rewrite", {"7", "0", "SCRIPT.LOG", "JOB"}, 15, ""},
+      {"a list name too long to register", {"7", "2", "SCRIPT.LOG", std::string(300, 'A')}, 206,
+       "Error initializing Send File List.\n RC1 = 206, RC2 = 0"},
   };
   for (const auto& c : cases) {
     const TRunResult run = Feedback(c.arguments);

@@ -126,6 +126,15 @@ TEST_F(Kvfdbk2Test, AWorkstationWithoutConfigurationSaysSo) {
   EXPECT_TRUE(Jobs("STAGE", queue_).empty());
 }
 
+TEST_F(Kvfdbk2Test, ALogThatCannotBeOpenedIsReportedUnderTheListsName) {
+  std::filesystem::remove(LogPath());
+  std::filesystem::create_directory(LogPath());
+  const TRunResult run = Feedback({"3", "2", "SCRIPT.LOG", "JOB"});
+  EXPECT_EQ(run.exitCode, 5);  // access denied, from the log-access library
+  EXPECT_EQ(run.printed, "Error opening Send File List: C:\\KELVAN\\JOB.SFL\n RC1 = 5, RC2 = 1289");
+  EXPECT_TRUE(Jobs("STAGE", queue_).empty());
+}
+
 TEST_F(Kvfdbk2Test, TheServerIsTheDriveOfTheServerProgram) {
   const struct {
     const char* name;
