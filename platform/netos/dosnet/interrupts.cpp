@@ -75,7 +75,7 @@ std::uint16_t PreferredConnection() {
 
 void ShellRequest(TRegisters& r) {
   const std::uint16_t connection = PreferredConnection();
-  if (connection == 0 || !IsLiveConnection(connection)) {
+  if (connection == 0 || !IsLiveConnection(connection) || (r.ds == nullptr && r.cx != 0)) {
     r.ax = static_cast<std::uint16_t>((r.ax & 0xFF00) | CC_BAD_REQUEST);
     return;
   }
@@ -128,6 +128,7 @@ void StationNumber(TRegisters& r) {
 
 // B400h: a DOS handle for a server file of a queue job.
 void NetHandleToDosHandle(TRegisters& r) {
+  if (r.ds == nullptr) return Fail(r, DOSERR_INVALID_HANDLE);
   const std::uint8_t* block = r.ds + r.si;
   std::uint16_t handle = 0;
   std::array<std::uint8_t, 6> serverHandle{};
@@ -175,6 +176,7 @@ void AnswerDos(TRegisters& r) {
       if (DosHandles().Close(r.bx) != dos::DOS_OK) Fail(r, DOSERR_INVALID_HANDLE);
       return;
     case 0x40: {
+      if (r.ds == nullptr && r.cx != 0) return Fail(r, dos::DOSERR_INVALID_ACCESS);
       std::size_t written = 0;
       if (dos::DosResult rc = DosHandles().Write(r.bx, std::span(r.ds + r.dx, r.cx), written); rc != dos::DOS_OK)
         return Fail(r, rc);

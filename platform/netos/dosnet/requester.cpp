@@ -73,11 +73,13 @@ std::uint16_t ConnectionByName(TRegisters& r) {
 
 std::uint16_t SendRequest(TRegisters& r) {
   if (!IsLiveConnection(r.cx)) return KR_INVALID_CONNECTION;
+  if ((r.ds == nullptr && r.dx != 0) || r.es == nullptr) return KR_INVALID_PARAMETER;
   std::vector<std::uint8_t> request;
   for (std::uint16_t i = 0; i < r.dx; ++i) {
     TFragment fragment;
     std::memcpy(&fragment, r.ds + r.si + i * sizeof(TFragment), sizeof fragment);
-    if (request.size() + fragment.length > GATHER_LIMIT) return KR_INVALID_PARAMETER;
+    if (request.size() + fragment.length > GATHER_LIMIT || (fragment.address == nullptr && fragment.length != 0))
+      return KR_INVALID_PARAMETER;
     request.insert(request.end(), fragment.address, fragment.address + fragment.length);
   }
   TFragment reply;
@@ -95,6 +97,7 @@ std::uint16_t UseConnection(TRegisters& r) {
 }
 
 std::uint16_t DosHandle(TRegisters& r) {
+  if (r.ds == nullptr) return KR_INVALID_PARAMETER;
   std::array<std::uint8_t, 6> handle{};
   std::copy_n(r.ds + r.si, handle.size(), handle.begin());
   std::uint16_t dosHandle = 0;
