@@ -51,6 +51,23 @@ std::uint16_t CloseJobFile(std::uint16_t fileHandle, netos::OpenJobFile& file) {
   return files.table.Close(fileHandle);
 }
 
+// Closes the job's file, then starts the job or removes it. Only the job still held with this
+// very file is removed.
+std::uint16_t FinishQueueJob(bool start, std::uint16_t connection, std::uint32_t queueId, std::uint32_t jobNumber,
+                             std::uint16_t fileHandle) {
+  netos::OpenJobFile file;
+  if (std::uint16_t rc = CloseJobFile(fileHandle, file); rc != 0) return rc;
+  TCall call;
+  if (!call.Reach(connection)) return KRCALLS_CONNECTION_NOT_IN_USE;
+  const std::uint32_t queue = netos::SwapLong(queueId);
+  if (start) return netos::FaceResult(call.server->StartQueueJob(queue, jobNumber, file.serverHandle));
+  netos::QueueJobEntry job;
+  if (KrResult rc = call.server->ReadQueueJob(queue, jobNumber, job); rc != KR_SUCCESS) return netos::FaceResult(rc);
+  if (job.started || codec::GetU32(job.entry.data() + QUEUE_JOB_FILE_HANDLE_OFFSET) != file.serverHandle)
+    return netos::FaceResult(KR_INVALID_FILE_HANDLE);
+  return netos::FaceResult(call.server->RemoveQueueJob(queue, jobNumber));
+}
+
 }  // namespace
 
 std::uint32_t KrSwapLong(std::uint32_t value) { return netos::SwapLong(value); }
@@ -160,26 +177,12 @@ std::uint16_t KrConnCreateQueueJob(std::uint16_t connection, std::uint32_t queue
 
 std::uint16_t KrConnStartQueueJob(std::uint16_t connection, std::uint32_t queueId, std::uint32_t jobNumber,
                                   std::uint16_t fileHandle) {
-  netos::OpenJobFile file;
-  if (std::uint16_t rc = CloseJobFile(fileHandle, file); rc != 0) return rc;
-  TCall call;
-  if (!call.Reach(connection)) return KRCALLS_CONNECTION_NOT_IN_USE;
-  return netos::FaceResult(call.server->StartQueueJob(netos::SwapLong(queueId), jobNumber, file.serverHandle));
+  return FinishQueueJob(true, connection, queueId, jobNumber, fileHandle);
 }
 
 std::uint16_t KrConnAbortQueueJob(std::uint16_t connection, std::uint32_t queueId, std::uint32_t jobNumber,
                                   std::uint16_t fileHandle) {
-  netos::OpenJobFile file;
-  if (std::uint16_t rc = CloseJobFile(fileHandle, file); rc != 0) return rc;
-  TCall call;
-  if (!call.Reach(connection)) return KRCALLS_CONNECTION_NOT_IN_USE;
-  const std::uint32_t queue = netos::SwapLong(queueId);
-  netos::QueueJobEntry job;
-  if (KrResult rc = call.server->ReadQueueJob(queue, jobNumber, job); rc != KR_SUCCESS) return netos::FaceResult(rc);
-  // Only the job still held with this very file is the one to remove.
-  if (job.started || codec::GetU32(job.entry.data() + QUEUE_JOB_FILE_HANDLE_OFFSET) != file.serverHandle)
-    return netos::FaceResult(KR_INVALID_FILE_HANDLE);
-  return netos::FaceResult(call.server->RemoveQueueJob(queue, jobNumber));
+  return FinishQueueJob(false, connection, queueId, jobNumber, fileHandle);
 }
 
 std::uint16_t DosWrite(std::uint16_t fileHandle, const void* buffer, std::uint16_t count, std::uint16_t& written) {
