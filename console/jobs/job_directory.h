@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win/windows.h"
+
 namespace console {
 
 // Creates every directory along the path (at each backslash and at the end), ignoring failures:
@@ -21,5 +23,8 @@ void MakeDirectoryPath(std::string_view path);
 // to *notRemoved when given. A directory that cannot be found or entered is that failure and
 // removes nothing. The directory must not be the current directory of its drive.
 int RemoveJobDirectory(std::string_view directory, std::vector<std::string>* notRemoved = nullptr);
+
+// The box that tells the administrator a directory (named as given) is still there in part.
+void ShowCleanupFailure(HWND window, std::string_view directory);
 
 }  // namespace console

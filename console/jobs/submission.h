@@ -14,6 +14,7 @@
 
 #include "console/console_state.h"
 #include "console/filter_edits.h"
+#include "console/result_codes.h"
 #include "platform/netos/krnetapi.h"
 #include "platform/owl/owl.h"
 
@@ -64,9 +65,9 @@ class TDistributionDialog : public owl::TDialog {
   std::tm& time_;
   owl::TStatic* packageText_;
   owl::TStatic* listText_;
-  owl::TListBox* monthList_;
-  owl::TListBox* dayList_;
-  owl::TListBox* yearList_;
+  owl::TComboBox* monthList_;
+  owl::TComboBox* dayList_;
+  owl::TComboBox* yearList_;
   TNumberEdit* hourEdit_;
   TNumberEdit* minuteEdit_;
   owl::TRadioButton* pull_;

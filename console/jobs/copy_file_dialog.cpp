@@ -1,0 +1,181 @@
+// The job builder's copy window and its file copy: see copy_file_dialog.h.
+#include "console/jobs/copy_file_dialog.h"
+
+#include <charconv>
+
+#include "console/messages.h"
+#include "platform/win/win.h"
+
+namespace console {
+
+TCopyFileDialog* g_copyDialog = nullptr;
+
+namespace {
+
+constexpr std::size_t SHORT_PATH_LIMIT = 50;
+constexpr std::size_t SHORT_PATH_SIDE = 21;
+constexpr UINT ERROR_STYLE = MB_OK | MB_ICONEXCLAMATION;
+constexpr int SEVERITY_ERROR = 1;
+
+void RegisterCopyFileTemplate() {
+  if (win::FindDialogTemplate(TCopyFileDialog::RESOURCE_NAME) != nullptr) return;
+  win::DialogTemplate dialog;
+  dialog.resourceName = TCopyFileDialog::RESOURCE_NAME;
+  dialog.caption = "Copy File Status";
+  dialog.x = 60;
+  dialog.y = 40;
+  dialog.cx = 240;
+  dialog.cy = 96;
+  dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  dialog.controls = {
+      {0, "STATIC", "From:", SS_LEFT, 6, 6, 40, 10},
+      {TCopyFileDialog::ID_SOURCE, "STATIC", "", SS_LEFT | SS_NOPREFIX, 48, 6, 186, 10},
+      {0, "STATIC", "To:", SS_LEFT, 6, 18, 40, 10},
+      {TCopyFileDialog::ID_DESTINATION, "STATIC", "", SS_LEFT | SS_NOPREFIX, 48, 18, 186, 10},
+      {0, "STATIC", "File size:", SS_LEFT, 6, 34, 70, 10},
+      {TCopyFileDialog::ID_FILE_SIZE, "STATIC", "", SS_RIGHT, 80, 34, 60, 10},
+      {0, "STATIC", "Bytes copied:", SS_LEFT, 6, 46, 70, 10},
+      {TCopyFileDialog::ID_FILE_COPIED, "STATIC", "", SS_RIGHT, 80, 46, 60, 10},
+      {0, "STATIC", "Total copied:", SS_LEFT, 6, 58, 70, 10},
+      {TCopyFileDialog::ID_TOTAL_COPIED, "STATIC", "", SS_RIGHT, 80, 58, 60, 10},
+      {IDCANCEL, "BUTTON", "Cancel", BS_DEFPUSHBUTTON | WS_TABSTOP, 96, 76, 48, 14},
+  };
+  win::RegisterDialogTemplate(dialog);
+}
+
+const char* Registered(const char* name) {
+  RegisterCopyFileTemplate();
+  return name;
+}
+
+}  // namespace
+
+std::string ShortPathText(std::string_view path) {
+  if (path.size() <= SHORT_PATH_LIMIT) return std::string(path);
+  std::string_view head = path.substr(0, SHORT_PATH_SIDE);
+  if (std::size_t cut = head.rfind('\\'); cut != std::string_view::npos) head = head.substr(0, cut + 1);
+  std::string_view tail = path.substr(path.size() - SHORT_PATH_SIDE);
+  if (std::size_t cut = tail.find('\\'); cut != std::string_view::npos) tail = tail.substr(cut);
+  std::string text(head);
+  text += " . . . ";
+  text += tail;
+  return text;
+}
+
+void PumpWaitingMessages() {
+  owl::TApplication* application = owl::TApplication::Current();
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    // The application's modeless-dialog keys first, so Esc in the copy window is its Cancel.
+    if (application != nullptr && application->ProcessAppMsg(msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+}
+
+// ---- TCopyFileDialog -------------------------------------------------------------------------
+
+DEFINE_RESPONSE_TABLE(TCopyFileDialog, owl::TDialog)
+  EV_CHILD(IDCANCEL, CancelCopy),
+  EV_COMMAND(IDCANCEL, CancelCopy),
+END_RESPONSE_TABLE;
+
+TCopyFileDialog::TCopyFileDialog(owl::TWindowsObject* parent) : owl::TDialog(parent, Registered(RESOURCE_NAME)) {}
+
+void TCopyFileDialog::SetupWindow() {
+  owl::TDialog::SetupWindow();
+  // The build ends the window itself; a close from the system menu would pull it from under a copy.
+  EnableMenuItem(GetSystemMenu(HWindow, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+  SetFocus(HWindow);
+}
+
+void TCopyFileDialog::CancelCopy(owl::TMessage&) { cancelled_ = 1; }
+
+void TCopyFileDialog::ShowShortPath(int control, std::string_view path) {
+  SetDlgItemText(HWindow, control, ShortPathText(path).c_str());
+}
+
+void TCopyFileDialog::ShowNumber(int control, std::uint32_t value) {
+  char text[11];  // ten digits and the NUL
+  auto [end, ec] = std::to_chars(text, text + sizeof text - 1, value);
+  *end = '\0';
+  SetDlgItemText(HWindow, control, text);
+}
+
+ConsoleResult TCopyFileDialog::StartCopy(std::string_view source, std::string_view destination) {
+  PumpWaitingMessages();
+  if (Cancelled()) return RC_COPY_CANCELLED;
+  fileCopied_ = 0;
+  blockLength_ = 0;
+  sourcePath_ = source;
+  destinationPath_ = destination;
+  ShowShortPath(ID_SOURCE, sourcePath_);
+  ShowShortPath(ID_DESTINATION, destinationPath_);
+
+  if (dos::DosResult rc = dos::OpenFile(sourcePath_, dos::OPEN_READ | dos::SHARE_DENY_NONE, source_); rc != dos::DOS_OK) {
+    ShowStringMessage(HWindow, RC_OPEN_FAILED, SEVERITY_ERROR, ERROR_STYLE, sourcePath_, rc);
+    return RC_OPEN_FAILED;
+  }
+  std::uint64_t size = 0;
+  source_.GetSize(size);
+  ShowNumber(ID_FILE_SIZE, static_cast<std::uint32_t>(size));
+  ShowNumber(ID_FILE_COPIED, 0);
+  if (dos::DosResult rc = dos::CreateFile(destinationPath_, dos::ATTR_NORMAL, dos::OPEN_WRITE, false, destination_);
+      rc != dos::DOS_OK) {
+    source_.Close();
+    ShowStringMessage(HWindow, RC_OPEN_FAILED, SEVERITY_ERROR, ERROR_STYLE, destinationPath_, rc);
+    return RC_OPEN_FAILED;
+  }
+  return RC_OK;
+}
+
+ConsoleResult TCopyFileDialog::ReadCopyBlock() {
+  PumpWaitingMessages();
+  if (Cancelled()) return RC_COPY_CANCELLED;
+  blockLength_ = 0;
+  if (dos::DosResult rc = source_.Read(buffer_.data(), buffer_.size(), blockLength_); rc != dos::DOS_OK) {
+    // What was read before the error is never written: a part of a file is no copy of it.
+    blockLength_ = 0;
+    ShowStringMessage(HWindow, RC_READ_FAILED, SEVERITY_ERROR, ERROR_STYLE, sourcePath_, rc);
+    return RC_COPY_FAILED;
+  }
+  return blockLength_ == 0 ? RC_END_OF_FILE : RC_OK;
+}
+
+ConsoleResult TCopyFileDialog::WriteCopyBlock() {
+  std::size_t written = 0;
+  dos::DosResult rc = destination_.Write(buffer_.data(), blockLength_, written);
+  if (rc != dos::DOS_OK || written < blockLength_) {
+    ShowStringMessage(HWindow, RC_WRITE_FAILED, SEVERITY_ERROR, ERROR_STYLE, destinationPath_,
+                      rc != dos::DOS_OK ? rc : dos::DosResult{dos::DOSERR_DISK_FULL});
+    return RC_COPY_FAILED;
+  }
+  fileCopied_ += static_cast<std::uint32_t>(written);
+  totalCopied_ += static_cast<std::uint32_t>(written);
+  ShowNumber(ID_FILE_COPIED, fileCopied_);
+  ShowNumber(ID_TOTAL_COPIED, totalCopied_);
+  return RC_OK;
+}
+
+void TCopyFileDialog::EndCopy() {
+  std::uint16_t date = 0, time = 0;
+  if (source_.IsOpen() && destination_.IsOpen() && source_.GetDateTime(date, time) == dos::DOS_OK)
+    destination_.SetDateTime(date, time);
+  if (destination_.IsOpen()) destination_.Close();
+  if (source_.IsOpen()) source_.Close();
+}
+
+ConsoleResult CopyFileWithProgress(std::string_view source, std::string_view destination) {
+  TCopyFileDialog* dialog = g_copyDialog;
+  if (dialog == nullptr) return RC_COPY_FAILED;
+  ConsoleResult rc = dialog->StartCopy(source, destination);
+  if (rc != RC_OK) return rc;
+  do {
+    rc = dialog->ReadCopyBlock();
+    if (rc == RC_OK) rc = dialog->WriteCopyBlock();
+  } while (rc == RC_OK);
+  dialog->EndCopy();
+  return rc == RC_END_OF_FILE ? RC_OK : rc;
+}
+
+}  // namespace console
