@@ -54,6 +54,8 @@ class TQtRenderer : public win::TWindowObserver {
   QWidget* HelpViewer() const;
   // Ends the run at the next wait with TRunAborted(reason) (a person's "stop", a test's limit).
   void Abort(std::string reason);
+  // No action of the person waits to be run: the program has seen everything done so far.
+  bool Idle() const { return actions_.empty(); }
 
   // For the views: an action of the person on a window, run at the program's next idle point.
   void Queue(HWND window, std::function<void()> action);
@@ -97,7 +99,7 @@ class TQtRenderer : public win::TWindowObserver {
   QEventLoop* waiting_ = nullptr;
   bool attached_ = false;
   bool flushing_ = false;
-  bool inBox_ = false;
+  bool pumpingTimers_ = false;  // the renderer's own look for due timers under a message box
   bool waitCursor_ = false;
   std::string abortReason_;
   bool aborting_ = false;

@@ -7,6 +7,7 @@
 // owner of a modal dialog) keeps its look, and the renderer withholds its input.
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>

@@ -26,7 +26,8 @@ void TView::SetWidget(QWidget* widget) {
 void TView::MirrorPlacement() {
   if (widget_ == nullptr) return;
   DWORD style = StyleOf(window_);
-  bool enabled = (style & WS_DISABLED) == 0;
+  // The window's own enabled flag (the style word can still carry WS_DISABLED from its creation).
+  bool enabled = IsWindowEnabled(window_) != FALSE;
   if (widget_->isEnabled() != enabled) widget_->setEnabled(enabled);
   RECT self{}, parent{};
   GetWindowRect(window_, &self);
