@@ -347,9 +347,14 @@ void TWindow::WMSize(TMessage& msg) {
   DefaultProcessing(msg);
 }
 
+// A focused control takes commands first, so the exit command may reach a control of the main
+// window: it still closes the main window.
 void TWindow::CMExit(TMessage&) {
   TApplication* app = GetApplication();
-  if (app != nullptr && app->MainWindow == this) CloseWindow(IDCANCEL);
+  if (app == nullptr || app->MainWindow == nullptr) return;
+  TWindowsObject* main = app->MainWindow;
+  if (main == this || (main->HWindow != nullptr && HWindow != nullptr && IsChild(main->HWindow, HWindow)))
+    main->CloseWindow(IDCANCEL);
 }
 
 }  // namespace owl

@@ -100,6 +100,7 @@ std::string TStep::Describe() const {
     case StepKind::Clock: return where + "clock +" + std::to_string(milliseconds);
     case StepKind::Close: return where + "close";
     case StepKind::Idle: return where + "idle " + std::to_string(rounds);
+    case StepKind::Show: return where + "show " + std::to_string(control);
     case StepKind::End: return where + "end";
   }
   return where;
@@ -205,6 +206,12 @@ TStep Idle(int rounds) {
   TStep s;
   s.kind = StepKind::Idle;
   s.rounds = rounds;
+  return s;
+}
+TStep Show(int control) {
+  TStep s;
+  s.kind = StepKind::Show;
+  s.control = control;
   return s;
 }
 TStep End() {
@@ -432,6 +439,26 @@ void THeadlessDriver::Execute(const TStep& step) {
       if (at == nullptr) Fail(step.Describe() + ": no window is shown");
       for (UINT key : step.keys) PostMessage(at, WM_KEYDOWN, key, 1);
       for (auto it = step.keys.rbegin(); it != step.keys.rend(); ++it) PostMessage(at, WM_KEYUP, *it, 1);
+      return;
+    }
+    case StepKind::Show: {
+      HWND control = ControlOf(step, false);
+      std::string line = "show " + std::to_string(step.control);
+      const bool list = IsListBox(control);
+      if (list || IsComboBox(control)) {
+        const int count = static_cast<int>(SendMessage(control, list ? LB_GETCOUNT : CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+          const auto at = static_cast<WPARAM>(i);
+          const auto length = SendMessage(control, list ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, at, 0);
+          std::string item(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, '\0');
+          SendMessage(control, list ? LB_GETTEXT : CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(item.data()));
+          item.resize(std::char_traits<char>::length(item.c_str()));
+          line += " " + Quoted(item);
+        }
+      } else {
+        line += " " + Quoted(CaptionOf(control));
+      }
+      Record(line);
       return;
     }
     case StepKind::Clock: win::AdvanceClock(step.milliseconds); return;

@@ -32,6 +32,7 @@ enum class StepKind {
   Clock,        // the layer's clock advanced
   Close,        // the target's Close (system menu)
   Idle,         // let the program run for some idle points
+  Show,         // a control's items (a list or combo box) or text written to the transcript
   End,          // the program must end now
 };
 
@@ -71,6 +72,7 @@ TStep ExpectMessageBox(std::string text, std::string caption, int answer);
 TStep AdvanceClock(DWORD milliseconds);
 TStep Close();
 TStep Idle(int rounds);
+TStep Show(int control);
 TStep End();
 
 class THeadlessDriver : public win::TWindowObserver {

@@ -229,6 +229,12 @@ bool ParseLine(const std::vector<std::string>& w, const std::vector<bool>& q, TS
     step = Idle(std::atoi(w[1].c_str()));
     return true;
   }
+  if (verb == "SHOW") {
+    int control = 0;
+    if (!need(2) || !id(1, control)) return false;
+    step = Show(control);
+    return true;
+  }
   if (verb == "END") {
     step = End();
     return true;

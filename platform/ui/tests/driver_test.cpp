@@ -49,7 +49,7 @@ TEST_F(DriverTest, DrivesEveryControlThroughTheProgramsOwnPaths) {
           Type(ID_NAME, "Brown"), Click(ID_ADD),
           Type(ID_DIGITS, "1a2b3"),
           Select(ID_MULTI, "TWO"), Select(ID_MULTI, "four", true),
-          Select(ID_COMBO, "Sunday"),
+          Select(ID_COMBO, "Sunday"), Show(ID_SORTED), Show(ID_COMBO), Show(ID_DIGITS),
           Check(ID_CHECK), Check(ID_RADIO_B),
           Click(ID_NESTED), Wait("DLG_NESTED"), Type(ID_NESTED_EDIT, "inner"), Key({VK_RETURN}),
           Click(ID_ASK), ExpectMessageBox("Save the changes?", "Question", IDNO),
@@ -71,6 +71,9 @@ TEST_F(DriverTest, DrivesEveryControlThroughTheProgramsOwnPaths) {
             "answer=No copied=11 cancelled broadcast=answered inside the send ticks=3 beeps=2");
   std::vector<std::string> expected = {
       "dialog DLG_DEMO \"Demo of Every Control\"",
+      "show 103 \"ADAMS\" \"BROWN\" \"SMITH\"",
+      "show 107 \"Friday\" \"Monday\" \"Sunday\"",
+      "show 102 \"123\"",
       "dialog DLG_NESTED \"Nested\"",
       "msgbox \"Save the changes?\" \"Question\" [Yes/No/Cancel] -> No",
       "dialog DLG_PROGRESS \"Copy File Status\"",

@@ -26,6 +26,7 @@ TEST(ScriptTest, EveryStepReadsBackAsItsDescription) {
       "msgbox \"Unable to open file F:\\\\X.\\n rc = 2\" \"Error\" -> OK\n"
       "clock +5000\n"
       "idle 3\n"
+      "show 102\n"
       "close\r\n"
       "\n"
       "end";
@@ -54,6 +55,7 @@ TEST(ScriptTest, EveryStepReadsBackAsItsDescription) {
       "msgbox \"Unable to open file F:\\\\X.\\n rc = 2\" \"Error\" -> OK",
       "clock +5000",
       "idle 3",
+      "show 102",
       "close",
       "end",
   };
