@@ -43,7 +43,9 @@ std::unique_ptr<TView> MakeChildView(TQtRenderer& renderer, HWND window, TView& 
   if (name == "LISTBOX") return MakeListBoxView(renderer, window, parent);
   if (name == "COMBOBOX") return MakeComboBoxView(renderer, window, parent);
   if (name == "SCROLLBAR") return MakeScrollBarView(renderer, window, parent);
-  // The program's own classes and the custom-control library's shaded boxes.
+  // The custom-control library's shade drawn as a group box (with its text) is one.
+  if (name == "BORSHADE" && (StyleOf(window) & 0x0F) == BS_GROUPBOX) return MakeButtonView(renderer, window, parent);
+  // The program's own classes and the other shades.
   return MakePanelView(renderer, window, parent);
 }
 

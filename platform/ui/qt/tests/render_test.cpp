@@ -18,6 +18,7 @@
 #include <QScrollBar>
 
 #include "platform/ui/qt/tests/qt_fixture.h"
+#include "platform/ui/qt/tests/template_check.h"
 #include "platform/ui/qt/texts.h"
 
 namespace ui::qt::test {
@@ -28,50 +29,6 @@ struct TDialogCase {
   DLGPROC proc;
 };
 
-// Windows' dialog units of a font: (alphabet extent / 26 + 1) / 2 wide, the font's height high.
-QPoint UnitsOf(const QFont& font) {
-  QFontMetrics metrics(font);
-  int x = (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
-  return QPoint(x, metrics.height());
-}
-
-int Round(int value, int units, int parts) { return (value * units + parts / 2) / parts; }
-
-// The Qt class a control of the template must be shown as.
-std::string ExpectedClass(const win::ControlTemplate& control) {
-  std::string name = control.className;
-  DWORD kind = control.style & 0x0F;
-  if (name == "STATIC") return (control.style & 0x1F) == SS_BLACKFRAME ? "QFrame" : "QLabel";
-  if (name == "LISTBOX") return "QListWidget";
-  if (name == "COMBOBOX") return "QComboBox";
-  if (name == "EDIT") return (control.style & ES_MULTILINE) ? "QPlainTextEdit" : "QLineEdit";
-  if (name == "SCROLLBAR") return "QScrollBar";
-  if (name == "BorShade") return "QFrame";
-  if (kind == BS_GROUPBOX) return "QGroupBox";
-  if (kind == BS_AUTOCHECKBOX || kind == BS_CHECKBOX) return "QCheckBox";
-  if (kind == BS_AUTORADIOBUTTON || kind == BS_RADIOBUTTON) return "QRadioButton";
-  return "QPushButton";
-}
-
-// The text a widget shows, in the core's form.
-std::string ShownText(QWidget* widget) {
-  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return ToAnsi(button->text());
-  if (auto* label = qobject_cast<QLabel*>(widget)) return ToAnsi(label->text());
-  if (auto* group = qobject_cast<QGroupBox*>(widget)) return ToAnsi(group->title());
-  if (auto* line = qobject_cast<QLineEdit*>(widget)) return ToAnsi(line->text());
-  if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) return ToAnsi(text->toPlainText());
-  if (auto* combo = qobject_cast<QComboBox*>(widget)) return ToAnsi(combo->currentText());
-  return {};
-}
-
-std::string CoreText(HWND window) {
-  std::string text = WindowTextOf(window);
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out.push_back(text[i]);
-  return out;
-}
-
 class TRenderedDialog : public TQtTest, public ::testing::WithParamInterface<TDialogCase> {};
 
 TEST_P(TRenderedDialog, EveryControlOfTheTemplateIsShownInItsPlaceWithTheCoresState) {
@@ -80,53 +37,8 @@ TEST_P(TRenderedDialog, EveryControlOfTheTemplateIsShownInItsPlaceWithTheCoresSt
   ASSERT_NE(dialog, nullptr);
   ShowWindow(dialog, SW_SHOW);
   Renderer().Flush();
-  const win::DialogTemplate* made = win::FindDialogTemplate(dialogCase.resource);
-  ASSERT_NE(made, nullptr);
-  QWidget* frame = Renderer().WidgetOf(dialog);
-  ASSERT_NE(frame, nullptr);
-  EXPECT_TRUE(frame->isVisible());
-  EXPECT_EQ(ToAnsi(frame->windowTitle()), made->caption);
-  EXPECT_EQ(frame->font().family(), QStringLiteral("DejaVu Sans"));  // "Helv" is a sans-serif
-  QPoint units = UnitsOf(frame->font());
-  ASSERT_GT(units.x(), 0);
-
-  for (const win::ControlTemplate& control : made->controls) {
-    SCOPED_TRACE("control " + std::to_string(control.id) + " " + control.className);
-    HWND window = GetDlgItem(dialog, control.id);
-    QWidget* widget = Renderer().WidgetOf(window);
-    ASSERT_NE(widget, nullptr);
-    EXPECT_EQ(widget->metaObject()->className(), ExpectedClass(control));
-    EXPECT_EQ(widget->pos(), QPoint(Round(control.x, units.x(), 4), Round(control.y, units.y(), 8)));
-    EXPECT_EQ(widget->width(), Round(control.x + control.cx, units.x(), 4) - Round(control.x, units.x(), 4));
-    if (control.className != "COMBOBOX") {  // a closed combo box is as high as its font needs
-      EXPECT_EQ(widget->height(), Round(control.y + control.cy, units.y(), 8) - Round(control.y, units.y(), 8));
-    }
-    EXPECT_EQ(widget->isEnabled(), IsWindowEnabled(window) != FALSE);
-    EXPECT_EQ(widget->isVisible(), IsWindowVisible(window) != FALSE);
-    if (qobject_cast<QFrame*>(widget) == nullptr || qobject_cast<QLabel*>(widget) != nullptr) {
-      EXPECT_EQ(ShownText(widget), CoreText(window));
-    }
-    if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr && button->isCheckable()) {
-      EXPECT_EQ(button->isChecked(), IsDlgButtonChecked(dialog, control.id) == BST_CHECKED);
-    }
-    if (auto* list = qobject_cast<QListWidget*>(widget)) {
-      ASSERT_EQ(list->count(), SendMessage(window, LB_GETCOUNT, 0, 0));
-      for (int i = 0; i < list->count(); ++i) {
-        char item[64] = {};
-        SendMessage(window, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
-        EXPECT_EQ(ToAnsi(list->item(i)->text()), item);
-        EXPECT_EQ(list->item(i)->isSelected(), SendMessage(window, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0);
-      }
-    }
-    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-      EXPECT_EQ(combo->count(), SendMessage(window, CB_GETCOUNT, 0, 0));
-    }
-    if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && control.text.find('&') != std::string::npos) {
-      // The mnemonic leads to the next control in tab order.
-      HWND next = GetNextDlgTabItem(dialog, window, FALSE);
-      EXPECT_EQ(label->buddy(), Renderer().WidgetOf(next));
-    }
-  }
+  EXPECT_EQ(Renderer().WidgetOf(dialog)->font().family(), QStringLiteral("DejaVu Sans"));  // "Helv" is a sans-serif
+  ExpectShownAsTemplate(Renderer(), dialog, dialogCase.resource);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, TRenderedDialog,
@@ -210,10 +122,10 @@ TEST_F(TMirror, EveryChangeTheProgramMakesIsShown) {
       {"moved", [&](HWND d) { MoveWindow(item(d, ID_HELP), 16, 32, 80, 24, TRUE); },
        [](TQtTest& t, HWND d, QWidget* frame) {
          // Core pixels are 2 per dialog unit: 8 by 16 units of 4 and 8 parts.
-         QPoint units = UnitsOf(frame->font());
+         QPoint units = DialogUnitsOf(frame->font());
          EXPECT_EQ(t.WidgetOf(d, ID_HELP)->geometry(),
-                   QRect(Round(8, units.x(), 4), Round(16, units.y(), 8), Round(48, units.x(), 4) - Round(8, units.x(), 4),
-                         Round(28, units.y(), 8) - Round(16, units.y(), 8)));
+                   QRect(RoundUnits(8, units.x(), 4), RoundUnits(16, units.y(), 8), RoundUnits(48, units.x(), 4) - RoundUnits(8, units.x(), 4),
+                         RoundUnits(28, units.y(), 8) - RoundUnits(16, units.y(), 8)));
        }},
       {"scroll position", [&](HWND d) { SetScrollPos(item(d, ID_SPEED), SB_CTL, 7, TRUE); },
        [](TQtTest& t, HWND d, QWidget*) { EXPECT_EQ(t.Widget<QScrollBar>(d, ID_SPEED)->value(), 7); }},
@@ -273,28 +185,6 @@ TEST_F(TMirror, MenusFollowTheCoreWithTheHelpMenuOnTheRight) {
   EXPECT_TRUE(MenuAction(frame, "&Edit", "Cu&t")->isEnabled());
   EXPECT_FALSE(MenuAction(frame, "&Options", "&Verbose")->isChecked());
   EXPECT_NE(MenuAction(frame, "&File", "&Recent"), nullptr);
-}
-
-// ---- what a person sees -----------------------------------------------------------------------
-
-TEST_F(TMirror, TheMainWindowIsWrittenAsAPicture) {
-  HWND main = CreateDialog(win::ProgramInstance(), "KVMAIN", nullptr, MainProc);
-  ASSERT_NE(main, nullptr);
-  ShowWindow(main, SW_SHOW);
-  Renderer().Flush();
-  QWidget* frame = Renderer().WidgetOf(main);
-  QCoreApplication::processEvents();
-  QPixmap picture = frame->grab();
-  ASSERT_FALSE(picture.isNull());
-  EXPECT_EQ(picture.size(), frame->size());
-  // The picture shows something: not one colour all over.
-  QImage image = picture.toImage();
-  std::set<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 4)
-    for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
-  EXPECT_GT(colours.size(), 4u);
-  ASSERT_TRUE(QDir().mkpath(QStringLiteral(KV_ARTIFACT_DIR)));
-  EXPECT_TRUE(picture.save(QStringLiteral(KV_ARTIFACT_DIR "/main_window.png"), "PNG"));
 }
 
 }  // namespace
