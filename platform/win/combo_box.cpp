@@ -70,7 +70,9 @@ void TypeChar(HWND window, char ch) {
   } else {
     return;
   }
-  s.edit.replace(lo, hi - lo, insert);
+  // erase + insert: GCC 12 warns falsely about replace() here at -O2
+  s.edit.erase(lo, hi - lo);
+  s.edit.insert(lo, insert);
   s.selStart = s.selEnd = lo + insert.size();
   s.current = -1;
   Changed(window, WindowChange::Content);
