@@ -58,4 +58,11 @@ int RunProgramInWindows(int argc, char** argv, win::WinMainFunction winMain) {
   }
 }
 
+std::optional<int> RunInWindowsIfChosen(int argc, char** argv, win::WinMainFunction winMain) {
+  TPresenterChoice choice = ChoosePresenter();
+  if (!choice.note.empty()) std::fprintf(stderr, "kv_ui: %s\n", choice.note.c_str());
+  if (choice.kind != TPresenterKind::Qt) return std::nullopt;
+  return RunProgramInWindows(argc, argv, winMain);
+}
+
 }  // namespace ui::qt

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/ui/program.h"
@@ -28,5 +29,9 @@ TPresenterChoice ChoosePresenter();  // from the process environment
 // Runs WinMain with the Qt renderer as the presenter: the exit status of WinMain, or
 // win::RUN_ABORTED_STATUS when the run was stopped ("kv_ui: <why>" on standard error).
 int RunProgramInWindows(int argc, char** argv, win::WinMainFunction winMain);
+
+// The entry runner's step: when the choice is Qt, the windowed run's status; otherwise nothing
+// (after telling the person why, when KV_UI asked for something else), and the run is headless.
+std::optional<int> RunInWindowsIfChosen(int argc, char** argv, win::WinMainFunction winMain);
 
 }  // namespace ui::qt
