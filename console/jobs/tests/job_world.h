@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,9 +56,13 @@ class TJobWorld : public netos::testing::TNetTest {
   common::JobControlRecord WriteOfficePackage();
   static common::ServerEntry Server(std::string_view name, std::string_view clientList = {}, std::uint16_t flags = 0);
 
-  // Runs the steps against whatever the body does; fails the test when steps are left over.
+  // Runs the steps against whatever the body does; fails the test when steps are left over. The
+  // probes run, if set, when help is asked for and when a message box is shown (before its answer):
+  // the moments a test looks at the world while a dialog is up.
   template <typename F>
   void Drive(std::vector<ui::TStep> steps, F&& body);
+  std::function<void()> onHelp_;
+  std::function<void(const win::MessageBoxEntry&)> onMessageBox_;
 
   HWND MainWindow() const { return main_ != nullptr ? main_->HWindow : nullptr; }
   void PumpMessages();
@@ -91,9 +96,28 @@ std::vector<R> TJobWorld::ReadRecords(std::string_view path, const codec::Layout
   return records;
 }
 
+class TProbeDriver : public ui::THeadlessDriver {
+ public:
+  TProbeDriver(std::vector<ui::TStep> steps, const std::function<void()>& onHelp,
+               const std::function<void(const win::MessageBoxEntry&)>& onMessageBox)
+      : ui::THeadlessDriver(std::move(steps)), onHelp_(onHelp), onMessageBox_(onMessageBox) {}
+  void OnHelpRequest(const win::HelpRequestEntry& request) override {
+    if (onHelp_) onHelp_();
+    ui::THeadlessDriver::OnHelpRequest(request);
+  }
+  std::optional<int> OnMessageBox(const win::MessageBoxEntry& box) override {
+    if (onMessageBox_) onMessageBox_(box);
+    return ui::THeadlessDriver::OnMessageBox(box);
+  }
+
+ private:
+  const std::function<void()>& onHelp_;
+  const std::function<void(const win::MessageBoxEntry&)>& onMessageBox_;
+};
+
 template <typename F>
 void TJobWorld::Drive(std::vector<ui::TStep> steps, F&& body) {
-  ui::THeadlessDriver driver(std::move(steps));
+  TProbeDriver driver(std::move(steps), onHelp_, onMessageBox_);
   driver.Attach();
   try {
     body();
