@@ -241,8 +241,10 @@ void THeadlessDriver::Detach() {
 void THeadlessDriver::SetTranscriptFile(std::string path) { tracePath_ = std::move(path); }
 
 bool THeadlessDriver::Finished() const {
+  // A wait whose dialog was shown is done even when the dialog closed before an idle point came
+  // (a program that gives up in its start-up).
   for (std::size_t i = next_; i < steps_.size(); ++i)
-    if (steps_[i].kind != StepKind::End) return false;
+    if (steps_[i].kind != StepKind::End && i != shownWait_) return false;
   return true;
 }
 
@@ -276,7 +278,10 @@ HWND THeadlessDriver::ControlOf(const TStep& step, bool mustBeEnabled) const {
 
 void THeadlessDriver::OnDialogShown(HWND dialog) {
   Record("dialog " + DescribeWindow(dialog));
-  if (next_ < steps_.size() && steps_[next_].kind == StepKind::Wait && Matches(dialog, steps_[next_].text)) return;
+  if (next_ < steps_.size() && steps_[next_].kind == StepKind::Wait && Matches(dialog, steps_[next_].text)) {
+    shownWait_ = next_;
+    return;
+  }
   Fail("unexpected dialog " + DescribeWindow(dialog) + "; the script's next step: " + NextStepText());
 }
 

@@ -88,7 +88,8 @@ class THeadlessDriver : public win::TWindowObserver {
   // Appends every transcript line to this file as it happens.
   void SetTranscriptFile(std::string path);
 
-  // All steps done (an End step counts as done when the program ended).
+  // All steps done (an End step counts as done when the program ended, and so does a wait whose
+  // dialog was shown and closed again before an idle point came).
   bool Finished() const;
   std::string NextStepText() const;
   const std::vector<std::string>& Transcript() const { return transcript_; }
@@ -107,6 +108,7 @@ class THeadlessDriver : public win::TWindowObserver {
 
   std::vector<TStep> steps_;
   std::size_t next_ = 0;
+  std::size_t shownWait_ = static_cast<std::size_t>(-1);  // the wait step a showing matched
   int rounds_ = 0;
   HWND target_ = nullptr;
   bool attached_ = false;

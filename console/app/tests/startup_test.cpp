@@ -1,0 +1,158 @@
+// The console's start-up run as a process against a network that kvnet made and kvdemo set up:
+// the failures that end it after their box (and release the drive they mapped), a workstation that
+// is already attached as a console user, and the login dialog with its upper-casing, its refusals
+// and its cancellation, each of which leaves the workstation's connections as they should be.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "console/app/tests/console_test_support.h"
+#include "platform/dos/dos.h"
+#include "platform/profile/win_profile.h"
+#include "tools/kvdemo/demo_setup.h"
+
+namespace console::testing {
+namespace {
+
+constexpr const char* MAIN_WINDOW_SHOWN = "dialog KVCONSOLE \"Kelvaro Vantorim Administration Console 3.0\"";
+
+class StartupTest : public TConsoleTest {};
+
+struct TEndingCase {
+  const char* name;
+  std::function<void(StartupTest&)> prepare;
+  const char* box;  // the box's text as a script pattern
+};
+
+TEST_F(StartupTest, FailuresShowTheirBoxCloseTheWindowAndLeaveNoDrive) {
+  const TEndingCase cases[] = {
+      {"no distsrvr entry", [](StartupTest& t) { t.MakeServerOnly(); },
+       "This workstation is not setup as a Kelvaro Vantorim Console.\\nPlease run install before continuing."},
+      {"a server the network does not have",
+       [](StartupTest& t) {
+         t.MakeDistributionServer();
+         WriteProfileString("kelvan", "distsrvr", "NOSUCH");
+       },
+       "Unable to attach to server \\\"NOSUCH.\\\"\\n rc = 34887"},
+      {"attached as a user outside Q_USERS",
+       [](StartupTest& t) {
+         t.MakeDistributionServer();
+         t.AddUser("GUEST", "PW");
+         t.LoginWorkstation("GUEST", "PW");
+       },
+       "In order to run the Kelvaro Vantorim Administration Console you must be attached to the Distribution "
+       "Server as a valid console user."},
+      {"SDKVCLNT.DAT missing",
+       [](StartupTest& t) {
+         t.MakeDistributionServer();
+         t.LoginWorkstation(CONSOLE_USER, CONSOLE_PASSWORD);
+         std::filesystem::remove(t.SysFile("KELVAN/KVDB/SDKVCLNT.DAT"));
+       },
+       "Unable to open file F:\\\\KELVAN\\\\KVDB\\\\SDKVCLNT.DAT.\\n rc = 12"},
+  };
+  for (const TEndingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.prepare(*this);
+    const TProgramRun run =
+        RunConsole(std::string("msgbox \"") + c.box + "\" \"Error\" -> OK\nwait KVCONSOLE\nend\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.transcript.size(), 2u) << run.err;
+    EXPECT_EQ(run.transcript[1], MAIN_WINDOW_SHOWN);
+    EXPECT_EQ(MappedDrives(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(StartupTest, AConsoleUserAlreadyAttachedStartsWithoutLoginAndSeesTheSortedLists) {
+  MakeDistributionServer();
+  std::string error, file;
+  // Loaded in this order (directory order), with an unreadable package file among them.
+  const kvdemo::TPackageFixture packages[] = {{"Office", "2.0"}, {"beta", "1.0"}, {"office", "2.0"}, {"Alpha", "1.0"}};
+  for (const kvdemo::TPackageFixture& package : packages)
+    ASSERT_TRUE(kvdemo::WritePackageFixture(DIST_SERVER, package, file, error)) << error;
+  std::ofstream(SysFile("KELVAN/PACKAGES/KR0004.JCF")) << "short";
+  ASSERT_TRUE(kvdemo::WriteDistListFixture(DIST_SERVER, "LAB", {{DIST_SERVER, {"WS1"}}}, error)) << error;
+  ASSERT_TRUE(kvdemo::WriteDistListFixture(DIST_SERVER, "HQ", {{DIST_SERVER, {}}}, error)) << error;
+  LoginWorkstation(CONSOLE_USER, CONSOLE_PASSWORD);
+
+  const TProgramRun run = RunConsole("wait KVCONSOLE\nshow 102\nshow 106\nmenu \"File>Exit\"\nend\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  // Case is ignored, and of two equal texts the one loaded later comes first.
+  const std::vector<std::string> expected = {
+      MAIN_WINDOW_SHOWN,
+      "show 102 \"Alpha 1.0\" \"beta 1.0\" \"office 2.0\" \"Office 2.0\"",
+      "show 106 \"HQ\" \"LAB\"",
+  };
+  EXPECT_EQ(run.transcript, expected);
+  EXPECT_EQ(MappedDrives(), std::vector<std::string>{}) << "the console drive is released at exit";
+  EXPECT_NE(ServerConnections().find(CONSOLE_USER), std::string::npos) << "the workstation's own login stays";
+}
+
+TEST_F(StartupTest, TheLoginDialogUpperCasesAndStaysOpenAfterAWrongPassword) {
+  MakeDistributionServer();
+  const TProgramRun run = RunConsole(
+      "wait DLG_KVLOGIN\n"
+      "type 104 \"admin\"\n"
+      "type 105 \"wrong\"\n"
+      "click IDOK\n"
+      "msgbox \"Login to server \\\"KVDIST\\\" failed. rc = 255\" \"Error\" -> OK\n"
+      "type 105 \"secret\"\n"
+      "click IDOK\n"
+      "wait KVCONSOLE\n"
+      "menu \"File>Exit\"\n"
+      "end\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.transcript.back(), MAIN_WINDOW_SHOWN);
+  EXPECT_NE(ServerConnections().find(CONSOLE_USER), std::string::npos);
+  EXPECT_EQ(MappedDrives(), std::vector<std::string>{});
+}
+
+TEST_F(StartupTest, ARefusedUserIsLoggedOutAgainAndTheNextLoginWorks) {
+  MakeDistributionServer();
+  AddUser("GUEST", "PW");
+  const TProgramRun run = RunConsole(
+      "wait DLG_KVLOGIN\n"
+      "type 104 \"guest\"\n"
+      "type 105 \"pw\"\n"
+      "click IDOK\n"
+      "msgbox \"The given user is not a valid console user.\" \"Error\" -> OK\n"
+      "type 104 \"admin\"\n"
+      "type 105 \"secret\"\n"
+      "click IDOK\n"
+      "wait KVCONSOLE\n"
+      "close\n"
+      "end\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string connections = ServerConnections();
+  EXPECT_EQ(connections.find("GUEST"), std::string::npos) << connections;
+  EXPECT_NE(connections.find(CONSOLE_USER), std::string::npos) << connections;
+}
+
+TEST_F(StartupTest, ACancelledLoginEndsSilentlyAndDropsTheConsolesAttachment) {
+  MakeDistributionServer();
+  AddUser("GUEST", "PW");
+  const TProgramRun run = RunConsole(
+      "wait DLG_KVLOGIN\n"
+      "type 104 \"guest\"\n"
+      "type 105 \"pw\"\n"
+      "click IDOK\n"
+      "msgbox \"The given user is not a valid console user.\" \"Error\" -> OK\n"
+      "click IDCANCEL\n"
+      "wait KVCONSOLE\n"
+      "end\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> expected = {
+      "dialog DLG_KVLOGIN \"Distribution Server Login\"",
+      "msgbox \"The given user is not a valid console user.\" \"Error\" [OK] -> OK",
+      MAIN_WINDOW_SHOWN,
+  };
+  EXPECT_EQ(run.transcript, expected);
+  EXPECT_EQ(ServerConnections().find("GUEST"), std::string::npos) << "no connection of this workstation is left";
+  EXPECT_EQ(Run("kvnet", {"show", "connections"}).out.find(DIST_SERVER), std::string::npos);
+}
+
+}  // namespace
+}  // namespace console::testing
