@@ -32,6 +32,8 @@ class TConsoleWindow : public owl::TDialog {
   // ---- the package list --------------------------------------------------------------------
   virtual void ReloadPackageList();
   virtual void DeleteDistributionList();
+  // Refills list 106 with the distribution lists of the packages directory.
+  void FillDistributionLists();
   PackageRecord* SelectedPackage() const;
   void SelectPackageByText(const char* text);
   PackageRecord* PackageList() const { return packages_; }
@@ -81,7 +83,6 @@ class TConsoleWindow : public owl::TDialog {
   // In help mode a command opens help at its context instead of running: true when it did.
   bool AnsweredByHelp(UINT context);
   void ShowHelp(UINT command, UINT_PTR data);
-  void FillDistributionLists();
   // The selection rules of both lists (a click on the selected entry deselects it).
   void ListNotify(owl::TListBox& list, int& lastSel, int& savedSel, owl::TMessage& msg);
   bool StorePackage(const common::JobControlRecord& record, const char* displayText, bool create,
