@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <QLineEdit>
+
 #include "platform/ui/qt/texts.h"
 
 namespace ui::qt {
@@ -32,6 +34,14 @@ LPARAM ClickFlags(Qt::KeyboardModifiers modifiers) {
   if (modifiers & Qt::ControlModifier) flags |= KV_CLICK_CONTROL;
   if (modifiers & Qt::ShiftModifier) flags |= KV_CLICK_SHIFT;
   return flags;
+}
+
+void ShowSelection(QLineEdit* line, int low, int high) {
+  int start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+  int end = line->hasSelectedText() ? start + static_cast<int>(line->selectedText().size()) : start;
+  if (start == low && end == high) return;
+  if (high > low) line->setSelection(low, high - low);
+  else line->setCursorPosition(low);
 }
 
 std::unique_ptr<TView> MakeChildView(TQtRenderer& renderer, HWND window, TView& parent) {

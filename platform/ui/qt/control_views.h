@@ -5,6 +5,8 @@
 
 #include "platform/ui/qt/views.h"
 
+class QLineEdit;
+
 namespace ui::qt {
 
 // Each makes its widget inside the parent's client area; the view is placed in the parent's units.
@@ -30,5 +32,8 @@ class TChildView : public TView {
 
 // Mouse buttons and keys held, as the core's click flags.
 LPARAM ClickFlags(Qt::KeyboardModifiers modifiers);
+
+// Shows the core's selection (low and high end) in a line edit, leaving an equal one alone.
+void ShowSelection(QLineEdit* line, int low, int high);
 
 }  // namespace ui::qt

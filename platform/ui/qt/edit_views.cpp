@@ -85,12 +85,7 @@ class TLineEditView : public TEditBase {
     if (edit_->isReadOnly() != readOnly) edit_->setReadOnly(readOnly);
     if (!gesture_) {
       auto [low, high] = CoreSelection(window_);
-      int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
-      int end = edit_->hasSelectedText() ? start + static_cast<int>(edit_->selectedText().size()) : start;
-      if (start != low || end != high) {
-        if (high > low) edit_->setSelection(low, high - low);
-        else edit_->setCursorPosition(low);
-      }
+      ShowSelection(edit_, low, high);
     }
     MirrorPlacement();
   }

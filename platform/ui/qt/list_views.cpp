@@ -144,14 +144,7 @@ class TComboBoxView : public TChildView {
       QString text = FromAnsi(WindowTextOf(window_));
       if (combo_->lineEdit()->text() != text) combo_->lineEdit()->setText(text);
       auto packed = static_cast<DWORD>(SendMessage(window_, CB_GETEDITSEL, 0, 0));
-      int low = LOWORD(packed), high = HIWORD(packed);
-      QLineEdit* line = combo_->lineEdit();
-      int start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
-      int end = line->hasSelectedText() ? start + static_cast<int>(line->selectedText().size()) : start;
-      if (start != low || end != high) {
-        if (high > low) line->setSelection(low, high - low);
-        else line->setCursorPosition(low);
-      }
+      ShowSelection(combo_->lineEdit(), LOWORD(packed), HIWORD(packed));
     }
     MirrorPlacement();
   }
