@@ -288,6 +288,17 @@ bool WritePackageFixture(std::string_view server, const TPackageFixture& package
   return true;
 }
 
+bool HasPackageFiles(std::string_view server, bool& has, std::string& error) {
+  std::unique_ptr<TServer> opened;
+  TBorrowedDrive drive;
+  std::string packagesDir;
+  has = false;
+  if (!ReachPackages(server, opened, drive, packagesDir, error)) return false;
+  dos::TFindData find;
+  has = dos::FindFirst(packagesDir + "\\*.JCF", dos::ATTR_NORMAL, find) == dos::DOS_OK;
+  return true;
+}
+
 bool WriteDistListFixture(std::string_view server, std::string_view listName,
                           const std::vector<TListServerFixture>& servers, std::string& error) {
   std::unique_ptr<TServer> opened;

@@ -48,6 +48,9 @@ struct TListServerFixture {
 // gets the package file's name ("KR0000.JCF").
 bool WritePackageFixture(std::string_view server, const TPackageFixture& package, std::string& fileName,
                          std::string& error);
+// Whether the server's packages directory holds a package file already.
+bool HasPackageFiles(std::string_view server, bool& has, std::string& error);
+
 // "<list>.SDF" with one ServerEntry per server; a server with clients gets a new client list
 // "CDnnnnnn.CDF" whose base name the entry holds.
 bool WriteDistListFixture(std::string_view server, std::string_view listName,

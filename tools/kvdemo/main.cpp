@@ -25,8 +25,9 @@ constexpr const char* USAGE = R"(usage: kvdemo COMMAND ...
         SYS:\KELVAN with DISTRIB.JAF and the six databases, and WIN.INI
         [kelvan] distsrvr=SERVER on this workstation (KV_WORKSTATION).
         What exists already is kept.
-  fixture SERVER ITEM...
-        sample files in SYS:\KELVAN\PACKAGES:
+  fixture SERVER [--if-empty] ITEM...
+        sample files in SYS:\KELVAN\PACKAGES (with --if-empty only when it
+        holds no package file yet):
           pkg:NAME,VERSION[,SCRIPT[,CONTENTS]]   a package file KRnnnn.JCF
                                                  (a script or contents list
                                                  it names is made empty)
@@ -88,9 +89,20 @@ int RunSetup(const std::vector<std::string>& args) {
 }
 
 int RunFixture(const std::vector<std::string>& args) {
-  if (args.size() < 3) return BadUsage("fixture SERVER ITEM...");
+  if (args.size() < 3) return BadUsage("fixture SERVER [--if-empty] ITEM...");
   const std::string& server = args[1];
-  for (std::size_t i = 2; i < args.size(); ++i) {
+  std::size_t first = 2;
+  if (args[2] == "--if-empty") {
+    bool has = false;
+    std::string error;
+    if (!kvdemo::HasPackageFiles(server, has, error)) return Failed(error);
+    if (has) {
+      std::cout << "The packages directory holds packages already; no samples written.\n";
+      return EXIT_DONE;
+    }
+    first = 3;
+  }
+  for (std::size_t i = first; i < args.size(); ++i) {
     const std::string& item = args[i];
     std::string error;
     if (item.rfind("pkg:", 0) == 0) {
