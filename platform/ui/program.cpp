@@ -1,22 +1,30 @@
-// The program entry runner over the headless driver.
+// The program entry runner: real windows when chosen and built, else the headless driver.
 #include "platform/ui/program.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "platform/ui/driver.h"
 #include "platform/ui/script.h"
 #include "platform/win/win.h"
+#ifdef KV_UI_WITH_QT
+#include "platform/ui/qt/choice.h"
+#endif
 
 namespace win {
 
 int RunProgram(int argc, char** argv, WinMainFunction winMain) {
+#ifdef KV_UI_WITH_QT
+  if (std::optional<int> status = ui::qt::RunInWindowsIfChosen(argc, argv, winMain)) return *status;
+#else
   const char* kind = std::getenv("KV_UI");
   if (kind != nullptr && *kind != 0 && std::string(kind) != "headless")
     std::fprintf(stderr, "kv_ui: KV_UI=%s is not built here; running headless\n", kind);
+#endif
   std::vector<ui::TStep> steps;
   if (const char* script = std::getenv("KV_UI_SCRIPT"); script != nullptr && *script != 0) {
     std::ifstream in(script, std::ios::binary);
