@@ -86,6 +86,8 @@ void TCopyFileDialog::SetupWindow() {
   owl::TDialog::SetupWindow();
   // The build ends the window itself; a close from the system menu would pull it from under a copy.
   EnableMenuItem(GetSystemMenu(HWindow, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+  fileCopiedText_ = GetDlgItem(HWindow, ID_FILE_COPIED);
+  totalCopiedText_ = GetDlgItem(HWindow, ID_TOTAL_COPIED);
   SetFocus(HWindow);
 }
 
@@ -95,11 +97,11 @@ void TCopyFileDialog::ShowShortPath(int control, std::string_view path) {
   SetDlgItemText(HWindow, control, ShortPathText(path).c_str());
 }
 
-void TCopyFileDialog::ShowNumber(int control, std::uint32_t value) {
+void TCopyFileDialog::ShowNumber(HWND control, std::uint32_t value) {
   char text[11];  // ten digits and the NUL
   auto [end, ec] = std::to_chars(text, text + sizeof text - 1, value);
   *end = '\0';
-  SetDlgItemText(HWindow, control, text);
+  SetWindowText(control, text);
 }
 
 ConsoleResult TCopyFileDialog::StartCopy(std::string_view source, std::string_view destination) {
@@ -118,8 +120,8 @@ ConsoleResult TCopyFileDialog::StartCopy(std::string_view source, std::string_vi
   }
   std::uint64_t size = 0;
   source_.GetSize(size);
-  ShowNumber(ID_FILE_SIZE, static_cast<std::uint32_t>(size));
-  ShowNumber(ID_FILE_COPIED, 0);
+  ShowNumber(GetDlgItem(HWindow, ID_FILE_SIZE), static_cast<std::uint32_t>(size));
+  ShowNumber(fileCopiedText_, 0);
   if (dos::DosResult rc = dos::CreateFile(destinationPath_, dos::ATTR_NORMAL, dos::OPEN_WRITE, false, destination_);
       rc != dos::DOS_OK) {
     source_.Close();
@@ -152,8 +154,8 @@ ConsoleResult TCopyFileDialog::WriteCopyBlock() {
   }
   fileCopied_ += static_cast<std::uint32_t>(written);
   totalCopied_ += static_cast<std::uint32_t>(written);
-  ShowNumber(ID_FILE_COPIED, fileCopied_);
-  ShowNumber(ID_TOTAL_COPIED, totalCopied_);
+  ShowNumber(fileCopiedText_, fileCopied_);
+  ShowNumber(totalCopiedText_, totalCopied_);
   return RC_OK;
 }
 

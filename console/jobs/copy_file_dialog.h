@@ -58,8 +58,11 @@ class TCopyFileDialog : public owl::TDialog {
   DECLARE_RESPONSE_TABLE(TCopyFileDialog);
 
  private:
-  void ShowNumber(int control, std::uint32_t value);
+  void ShowNumber(HWND control, std::uint32_t value);
 
+  // The two counters change at every block: their windows are looked up once.
+  HWND fileCopiedText_ = nullptr;
+  HWND totalCopiedText_ = nullptr;
   std::uint16_t cancelled_ = 0;
   dos::TDosFile source_;
   dos::TDosFile destination_;

@@ -1,0 +1,232 @@
+// Building a distribution job of a 1 GiB package of 1000 files through BuildDistributionJob (the
+// copy window up, the headless driver attached, messages pumped before every 4096-byte block),
+// against `cp -r` of the same files on the same disk in the same run. Each is run twice, turn
+// about, and the faster run of each counts. Prints both times and the ratio cp / build: 1.0 means
+// the build copies as fast as cp, the goal is at least 0.9.
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/job_records.h"
+#include "common/server_files.h"
+#include "console/console_state.h"
+#include "console/job_names.h"
+#include "console/jobs/copy_file_dialog.h"
+#include "console/jobs/job_builder.h"
+#include "platform/codec/record_io.h"
+#include "platform/dos/dos.h"
+#include "platform/owl/owl.h"
+#include "platform/ui/driver.h"
+#include "platform/win/win.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using console::g_console;
+
+constexpr int FILE_COUNT = 1000;
+constexpr std::uint64_t TOTAL_BYTES = 1ull << 30;
+constexpr char DRIVE = 'F';
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+template <typename R, std::size_t N>
+bool WriteRecords(const std::string& path, const codec::Layout<R, N>& layout, const std::vector<R>& records) {
+  dos::TDosFile file;
+  if (dos::CreateFile(path, dos::ATTR_NORMAL, dos::OPEN_WRITE, false, file) != dos::DOS_OK) return false;
+  for (const R& record : records)
+    if (codec::WriteRecord(file, layout, record) != dos::DOS_OK) return false;
+  return file.Close() == dos::DOS_OK;
+}
+
+// The package: FILE_COUNT files of TOTAL_BYTES together under \KELVAN\PACKAGES\KR0000\DATA, their
+// contents list and a distribution list of one server.
+bool MakePackage(const fs::path& root, common::JobControlRecord& job, std::vector<std::string>& names) {
+  const fs::path data = root / "KELVAN" / "PACKAGES" / "KR0000" / "DATA";
+  fs::create_directories(data);
+  fs::create_directories(root / "KELVAN" / "JOBS");
+  fs::create_directories(root / "KELVAN" / "CONTROL");
+  std::vector<char> block(1 << 20);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 2654435761u) >> 13);
+  std::vector<common::ContentsEntry> entries;
+  for (int i = 0; i < FILE_COUNT; ++i) {
+    char name[13];
+    std::snprintf(name, sizeof name, "F%04d.DAT", i);
+    const std::uint64_t size = TOTAL_BYTES / FILE_COUNT + (static_cast<std::uint64_t>(i) < TOTAL_BYTES % FILE_COUNT ? 1 : 0);
+    std::ofstream out(data / name, std::ios::binary);
+    for (std::uint64_t left = size; left > 0;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+      out.write(block.data(), static_cast<std::streamsize>(n));
+      left -= n;
+    }
+    if (!out) return false;
+    common::ContentsEntry entry;
+    codec::CopyText(entry.sourceDirectory, "DATA");
+    codec::CopyText(entry.fileName, name);
+    entries.push_back(entry);
+    names.push_back(name);
+  }
+  common::JobAdminRecord admin;
+  common::ServerEntry server;
+  codec::CopyText(server.serverName, "SRV1");
+  if (!WriteRecords(common::JOB_ADMIN_FILE_PATH, common::JOB_ADMIN_LAYOUT, {admin}) ||
+      !WriteRecords("\\KELVAN\\PACKAGES\\BIG.SCF", common::CONTENTS_ENTRY_LAYOUT, entries) ||
+      !WriteRecords("\\KELVAN\\PACKAGES\\LIST.SDF", common::SERVER_ENTRY_LAYOUT, {server}))
+    return false;
+  job.recordType = common::JOB_RECORD_TYPE_JOB;
+  codec::CopyText(job.packageName, "Big");
+  codec::CopyText(job.distributionListPath, "F:\\KELVAN\\PACKAGES\\LIST.SDF");
+  codec::CopyText(job.contentsListPath, "BIG.SCF");
+  return true;
+}
+
+double TimeCopyCommand(const fs::path& from, const fs::path& to) {
+  fs::remove_all(to);
+  std::vector<std::string> args = {"cp", "-r", from.string(), to.string()};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  auto start = Clock::now();
+  pid_t pid = 0;
+  int status = 0;
+  if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
+      !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  double seconds = SecondsSince(start);
+  fs::remove_all(to);
+  return seconds;
+}
+
+// The floor of the block size: the same files copied in 4096-byte reads and writes through the DOS
+// layer, without the copy window, its pump or its texts.
+double TimeBlockCopies(const fs::path& root, const std::vector<std::string>& names) {
+  dos::MakeDirectory("\\KELVAN\\JOBS\\RAW");
+  std::vector<std::uint8_t> block(4096);
+  auto start = Clock::now();
+  for (const std::string& name : names) {
+    dos::TDosFile in, out;
+    if (dos::OpenFile("\\KELVAN\\PACKAGES\\KR0000\\DATA\\" + name, dos::OPEN_READ, in) != dos::DOS_OK ||
+        dos::CreateFile("\\KELVAN\\JOBS\\RAW\\" + name, dos::ATTR_NORMAL, dos::OPEN_WRITE, false, out) != dos::DOS_OK)
+      return -1;
+    std::size_t got = 0, written = 0;
+    while (in.Read(block.data(), block.size(), got) == dos::DOS_OK && got > 0)
+      if (out.Write(block.data(), got, written) != dos::DOS_OK || written != got) return -1;
+  }
+  double seconds = SecondsSince(start);
+  fs::remove_all(root / "KELVAN" / "JOBS" / "RAW");
+  return seconds;
+}
+
+// What the copy window adds to each block, without any file: the pump and the two counters' texts,
+// once per block of the package, on a copy window under the driver.
+double TimeWindowWork(HWND mainWindow) {
+  ui::THeadlessDriver driver({ui::Wait("DLG_COPYFILE")});
+  driver.Attach();
+  auto* dialog = new console::TCopyFileDialog(owl::TWindowsObject::FromHandle(mainWindow));
+  owl::TApplication::Current()->MakeWindow(dialog);
+  ShowWindow(dialog->HWindow, SW_SHOW);
+  SetActiveWindow(dialog->HWindow);
+  HWND file = GetDlgItem(dialog->HWindow, console::TCopyFileDialog::ID_FILE_COPIED);
+  HWND total = GetDlgItem(dialog->HWindow, console::TCopyFileDialog::ID_TOTAL_COPIED);
+  const std::uint64_t blocks = TOTAL_BYTES / console::COPY_BLOCK_SIZE;
+  auto start = Clock::now();
+  for (std::uint64_t i = 0; i < blocks; ++i) {
+    console::PumpWaitingMessages();
+    char text[24];
+    std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(i * 4096 % 1073741));
+    SetWindowText(file, text);
+    std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(i * 4096));
+    SetWindowText(total, text);
+  }
+  double seconds = SecondsSince(start);
+  PostMessage(dialog->HWindow, WM_CLOSE, 0, 0);
+  console::PumpWaitingMessages();
+  driver.Detach();
+  return seconds;
+}
+
+double TimeBuild(const fs::path& root, HWND mainWindow, const common::JobControlRecord& job) {
+  ui::THeadlessDriver driver({ui::Wait("DLG_COPYFILE")});
+  driver.Attach();
+  std::uint16_t number = 0;
+  auto start = Clock::now();
+  console::ConsoleResult rc = console::BuildDistributionJob(mainWindow, "KR0000", job, number);
+  double seconds = SecondsSince(start);
+  driver.Detach();
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  if (rc != 0) {
+    std::fprintf(stderr, "build failed: %d\n", rc);
+    return -1;
+  }
+  fs::remove_all(root / "KELVAN" / "JOBS" / console::JobName(number));
+  return seconds;
+}
+
+}  // namespace
+
+int main() {
+  std::string pattern = (fs::temp_directory_path() / "kv-jobbuild-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  const fs::path folder = pattern;
+  const fs::path root = folder / "drive";
+  fs::create_directories(root);
+  setenv("KV_WORKSTATION", (folder / "workstation").c_str(), 1);
+  setenv("KV_NETWORK", (folder / "network").c_str(), 1);
+  dos::ResetForTests();
+  int exitCode = 1;
+  if (dos::MapDrive(DRIVE, root) == dos::DOS_OK && dos::SetCurrentDrive(DRIVE) == dos::DOS_OK) {
+    g_console.consoleDrive = DRIVE;
+    codec::CopyText(g_console.packagesDir, "F:\\KELVAN\\PACKAGES");
+    codec::CopyText(g_console.distServerName, "DIST");
+    common::JobControlRecord job;
+    std::vector<std::string> names;
+    std::printf("making %d files of %llu bytes in all...\n", FILE_COUNT, static_cast<unsigned long long>(TOTAL_BYTES));
+    std::fflush(stdout);
+    if (MakePackage(root, job, names)) {
+      owl::TApplication application("KVC", win::ProgramInstance(), nullptr, nullptr, SW_SHOW);
+      auto* main = new owl::TWindow(nullptr, "Console");
+      application.MainWindow = main;
+      application.MakeWindow(main);
+      const fs::path source = root / "KELVAN" / "PACKAGES" / "KR0000";
+      const fs::path copy = root / "KELVAN" / "JOBS" / "CPCOPY";
+      double build = -1, cp = -1, blocks = -1;
+      auto best = [](double& kept, double now) { kept = kept < 0 ? now : std::min(kept, now); };
+      for (int round = 0; round < 2; ++round) {
+        double c = TimeCopyCommand(source, copy);
+        double b = TimeBuild(root, main->HWindow, job);
+        double r = TimeBlockCopies(root, names);
+        if (c < 0 || b < 0 || r < 0) break;
+        best(cp, c);
+        best(build, b);
+        best(blocks, r);
+      }
+      if (build > 0 && cp > 0 && blocks > 0) {
+        auto rate = [](double seconds) { return TOTAL_BYTES / 1048576.0 / seconds; };
+        std::printf("job build %.3f s (%.0f MiB/s)\n", build, rate(build));
+        std::printf("cp -r     %.3f s (%.0f MiB/s)\n", cp, rate(cp));
+        std::printf("4096-byte reads and writes alone %.3f s (%.0f MiB/s): the most a build can reach is %.2fx\n", blocks,
+                    rate(blocks), cp / blocks);
+        const double window = TimeWindowWork(main->HWindow);
+        std::printf("copy window work alone (pump and two texts per block) %.3f s, %.0f ns a block\n", window,
+                    window * 1e9 / static_cast<double>(TOTAL_BYTES / console::COPY_BLOCK_SIZE));
+        std::printf("ratio cp/build %.2fx (goal 0.90x)\n", cp / build);
+        exitCode = 0;
+      }
+    }
+  }
+  dos::ResetForTests();
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+  return exitCode;
+}
