@@ -154,7 +154,7 @@ HWND CreateWindowFrom(const TCreateRequest& request) {
   entry->proc = cls->second.wc.lpfnWndProc;
   entry->instance = request.instance;
   entry->text = request.text;
-  entry->style = request.style & ~WS_VISIBLE;
+  entry->style = request.style & ~(WS_VISIBLE | WS_DISABLED);  // both live in their own flags
   entry->exStyle = request.exStyle;
   int x = request.x == CW_USEDEFAULT ? 0 : request.x;
   int y = request.y == CW_USEDEFAULT ? 0 : request.y;

@@ -221,6 +221,17 @@ TEST_F(ControlsTest, AutomaticButtonsChangeBeforeTheParentHearsAndRadiosKeepOneO
   EXPECT_EQ(Notes(), (std::vector<std::pair<int, int>>{{ID_CHECK, BN_CLICKED}, {ID_RADIO_A, BN_CLICKED}, {ID_RADIO_B, BN_CLICKED}}));
 }
 
+TEST(WindowStyleTest, TheStyleWordFollowsEnablingOfAWindowCreatedDisabled) {
+  HWND parent = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND child = CreateWindow("BUTTON", "B", WS_CHILD | WS_DISABLED, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  EXPECT_NE(GetWindowLong(child, GWL_STYLE) & WS_DISABLED, 0);
+  EnableWindow(child, TRUE);
+  EXPECT_EQ(GetWindowLong(child, GWL_STYLE) & WS_DISABLED, 0);
+  EXPECT_TRUE(IsWindowEnabled(child));
+  DestroyWindow(parent);
+}
+
 TEST_F(ControlsTest, DialogItemIntegersAreReadStrictly) {
   struct {
     const char* text;
