@@ -150,6 +150,17 @@ TEST_F(MainWindowTest, NewAndOpenedPackagesAreWrittenReloadedAndSelected) {
   EXPECT_EQ(win::MessageBoxLog()[0].text, "Unable to open file F:\\KELVAN\\PACKAGES\\NODIR\\KR0009.JCF.\n rc = 33");
 }
 
+TEST_F(MainWindowTest, AnEntryThatCannotBeAllocatedEndsTheLoadWithWhatWasRead) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  for (const char* name : {"C", "B", "A"}) PutPackage(name, "1");
+  win::FailGlobalAllocAt(2);
+  window_->ReloadPackageList();
+  win::FailGlobalAllocAt(0);
+  EXPECT_EQ(Items(ID_PACKAGE_LIST), (std::vector<std::string>{"C 1"})) << "the first file read, KR0000";
+  ASSERT_EQ(win::MessageBoxLog().size(), 1u);
+  EXPECT_EQ(win::MessageBoxLog()[0].text, "Insufficient memory to complete function.");
+}
+
 TEST_F(MainWindowTest, DeletingAScriptThatAnotherPackageNamesAsksFirst) {
   ASSERT_NO_FATAL_FAILURE(Start());
   PutPackage("First", "1.0", "SHARED.KVA", "FIRST.SCF");
