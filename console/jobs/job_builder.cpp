@@ -46,6 +46,13 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 
 std::string_view PackagesDir() { return codec::TextOf(g_console.packagesDir); }
 
+// The end of a list scan: RC_END_OF_FILE is its normal end (RC_OK), any other code a list that
+// cannot be read (message 35, RC_READ_FAILED).
+ConsoleResult EndOfScan(HWND window, ConsoleResult read, std::string_view listPath) {
+  if (read == RC_END_OF_FILE) return RC_OK;
+  return ShowFailure(window, RC_READ_FAILED, listPath, RC_READ_FAILED);
+}
+
 // "<directory>\<name>" into a path field; RC_OPEN_FAILED (message 33) when it would not fit.
 template <std::size_t W>
 ConsoleResult SetPathField(HWND window, char (&field)[W], std::string_view directory, std::string_view name) {
@@ -205,8 +212,7 @@ ConsoleResult CopyDistributionList(HWND window, common::JobControlRecord& job, s
   for (std::int16_t n = 0; rc == RC_OK && n < INT16_MAX; ++n) {
     common::ServerEntry entry;
     if (rc = ReadServerEntry(source, n, entry); rc != RC_OK) {
-      if (rc != RC_END_OF_FILE) ShowFailure(window, RC_READ_FAILED, sourceListPath, RC_READ_FAILED);
-      rc = rc == RC_END_OF_FILE ? RC_OK : RC_READ_FAILED;
+      rc = EndOfScan(window, rc, sourceListPath);
       break;
     }
     const std::string_view clientList = codec::TextOf(entry.clientListFile);
@@ -248,8 +254,7 @@ ConsoleResult CopyPackageFiles(HWND window, std::string_view packageBaseName, st
   for (std::int16_t n = 0; rc == RC_OK && n < INT16_MAX; ++n) {
     common::ContentsEntry entry;
     if (rc = ReadContentsEntry(source, n, entry); rc != RC_OK) {
-      if (rc != RC_END_OF_FILE) ShowFailure(window, RC_READ_FAILED, sourceContentsList, RC_READ_FAILED);
-      rc = rc == RC_END_OF_FILE ? RC_OK : RC_READ_FAILED;
+      rc = EndOfScan(window, rc, sourceContentsList);
       break;
     }
     const std::string_view given = codec::TextOf(entry.sourceDirectory);

@@ -31,6 +31,14 @@ class DistributionDialogTest : public TJobWorld {
     return result;
   }
 
+  void ExpectTime(int year, int month, int day, int hour, int minute) {
+    EXPECT_EQ(time_.tm_year, year);
+    EXPECT_EQ(time_.tm_mon, month);
+    EXPECT_EQ(time_.tm_mday, day);
+    EXPECT_EQ(time_.tm_hour, hour);
+    EXPECT_EQ(time_.tm_min, minute);
+  }
+
   console::PackageRecord package_;
   std::tm sentinel_{};
   std::tm time_{};
@@ -39,11 +47,7 @@ class DistributionDialogTest : public TJobWorld {
 TEST_F(DistributionDialogTest, StartsFromNowWithPullAndOkHandsItBack) {
   EXPECT_EQ(Run({ui::Wait("DLG_DISTRIB"), ui::Click(IDOK)}), IDOK);
   EXPECT_EQ(package_.flags, common::JOB_FLAG_OS_UPGRADE);  // Pull clears Push and nothing else
-  EXPECT_EQ(time_.tm_year, 126);
-  EXPECT_EQ(time_.tm_mon, 11);
-  EXPECT_EQ(time_.tm_mday, 21);
-  EXPECT_EQ(time_.tm_hour, 10);
-  EXPECT_EQ(time_.tm_min, 0);
+  ExpectTime(126, 11, 21, 10, 0);
   EXPECT_EQ(time_.tm_sec, 0);
 }
 
@@ -54,11 +58,7 @@ TEST_F(DistributionDialogTest, TheChosenDateTimeAndPushAreTakenAsChosen) {
                  ui::Check(TDistributionDialog::ID_PUSH), ui::Click(IDOK)}),
             IDOK);
   EXPECT_EQ(package_.flags, common::JOB_FLAG_PUSH | common::JOB_FLAG_OS_UPGRADE);
-  EXPECT_EQ(time_.tm_year, 127);
-  EXPECT_EQ(time_.tm_mon, 2);
-  EXPECT_EQ(time_.tm_mday, 7);
-  EXPECT_EQ(time_.tm_hour, 8);
-  EXPECT_EQ(time_.tm_min, 45);
+  ExpectTime(127, 2, 7, 8, 45);
 }
 
 TEST_F(DistributionDialogTest, TheDayListFollowsTheMonth) {

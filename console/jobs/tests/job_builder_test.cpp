@@ -240,6 +240,18 @@ TEST_F(JobBuilderTest, AFailedStepIsShownAndTheJobDirectoryRemoved) {
   }
 }
 
+TEST_F(JobBuilderTest, ACopyWindowThatCannotBeMadeFailsTheBuild) {
+  win::FailWindowCreationAt(1);
+  std::uint16_t number = 0;
+  EXPECT_EQ(Build(WriteBarePackage(), {ui::ExpectMessageBox("Insufficient memory to complete function.", "Error", IDOK)},
+                  number),
+            console::RC_NO_MEMORY);
+  win::FailWindowCreationAt(0);
+  EXPECT_EQ(Jobs(), std::vector<std::string>{});
+  EXPECT_FALSE(Exists(SD0001));
+  EXPECT_TRUE(IsWindowEnabled(MainWindow()));
+}
+
 TEST_F(JobBuilderTest, ADirectoryThatIsThereAlreadyIsNeitherUsedNorRemoved) {
   ASSERT_EQ(dos::MakeDirectory(SD0001), dos::DOS_OK);
   WriteFile("\\KELVAN\\JOBS\\SD0001\\OLD.JCF", Bytes("old"));
