@@ -177,11 +177,14 @@ bool TConsoleWindow::StoreOpenedPackage(const PackageRecord& filled) {
 
 // ---- commands -----------------------------------------------------------------------------------
 
-void TConsoleWindow::ShowHelp(UINT command, UINT_PTR data) { WinHelp(HWindow, CONSOLE_HELP_FILE, command, data); }
+// Every help request ends help mode: F1 held on a Help item must not turn the next command into help.
+void TConsoleWindow::ShowHelp(UINT command, UINT_PTR data) {
+  helpMode = 0;
+  WinHelp(HWindow, CONSOLE_HELP_FILE, command, data);
+}
 
 bool TConsoleWindow::AnsweredByHelp(UINT context) {
   if (helpMode == 0) return false;
-  helpMode = 0;
   ShowHelp(HELP_CONTEXT, context);
   return true;
 }
@@ -238,7 +241,10 @@ void TConsoleWindow::HelpContents(owl::TMessage&) { ShowHelp(HELP_CONTENTS, 0); 
 void TConsoleWindow::HelpGlossary(owl::TMessage&) { ShowHelp(HELP_CONTEXT, HELP_GLOSSARY); }
 void TConsoleWindow::HelpSearch(owl::TMessage&) { ShowHelp(HELP_PARTIALKEY, reinterpret_cast<UINT_PTR>("")); }
 
-void TConsoleWindow::About(owl::TMessage&) { RunModal(new owl::TDialog(this, ABOUT_DIALOG)); }
+void TConsoleWindow::About(owl::TMessage&) {
+  helpMode = 0;
+  RunModal(new owl::TDialog(this, ABOUT_DIALOG));
+}
 
 void TConsoleWindow::Exit(owl::TMessage&) { CloseWindow(IDCANCEL); }
 

@@ -35,8 +35,10 @@ TEST_F(CommandsTest, HelpModeHelpAndTheSelectionWarnings) {
       "menu \"File>Cancel Job...\" F1\n"
       "menu \"File>Delete Package...\" F1\n"
       "menu \"Status>Active Jobs...\" F1\n"
-      "menu \"Help>Contents\"\n"
+      "menu \"Help>Contents\" F1\n"
       "menu \"Help>Glossary\"\n"
+      "menu \"File>Delete Package...\"\n"
+      "msgbox \"A package must be selected for deletion.\" \"Warning\" -> OK\n"
       "menu \"Help>Search for Help on...\"\n"
       "click 998\n"
       "menu \"Help>About Kelvaro Vantorim...\"\n"
@@ -51,7 +53,8 @@ TEST_F(CommandsTest, HelpModeHelpAndTheSelectionWarnings) {
       "menu \"File>Exit\"\n"
       "end\n");
   EXPECT_EQ(run.status, 0) << run.err;
-  // Held F1 opens help instead of the command (17 for Cancel Job, 5 for the others) and only once.
+  // Held F1 opens help instead of the command (17 for Cancel Job, 5 for the others) and only once;
+  // held on a Help item it opens that help and leaves the next command as it is.
   const std::vector<std::string> expected = {
       MAIN_WINDOW_SHOWN,
       "help KVCHELP.HLP 1 17",
@@ -59,6 +62,7 @@ TEST_F(CommandsTest, HelpModeHelpAndTheSelectionWarnings) {
       "help KVCHELP.HLP 1 5",
       "help KVCHELP.HLP 3 0",
       "help KVCHELP.HLP 1 7",
+      "msgbox \"A package must be selected for deletion.\" \"Warning\" [OK] -> OK",
       "help KVCHELP.HLP 261 0",  // the search with an empty key
       "help KVCHELP.HLP 1 5",
       "dialog DLG_ABOUT \"About Kelvaro Vantorim\"",

@@ -17,6 +17,13 @@ namespace console::testing {
 namespace {
 
 constexpr const char* MAIN_WINDOW_SHOWN = "dialog KVCONSOLE \"Kelvaro Vantorim Administration Console 3.0\"";
+// A user outside Q_USERS logs in through the login dialog and is refused.
+constexpr const char* GUEST_REFUSED =
+    "wait DLG_KVLOGIN\n"
+    "type 104 \"guest\"\n"
+    "type 105 \"pw\"\n"
+    "click IDOK\n"
+    "msgbox \"The given user is not a valid console user.\" \"Error\" -> OK\n";
 
 class StartupTest : public TConsoleTest {};
 
@@ -113,12 +120,7 @@ TEST_F(StartupTest, TheLoginDialogUpperCasesAndStaysOpenAfterAWrongPassword) {
 TEST_F(StartupTest, ARefusedUserIsLoggedOutAgainAndTheNextLoginWorks) {
   MakeDistributionServer();
   AddUser("GUEST", "PW");
-  const TProgramRun run = RunConsole(
-      "wait DLG_KVLOGIN\n"
-      "type 104 \"guest\"\n"
-      "type 105 \"pw\"\n"
-      "click IDOK\n"
-      "msgbox \"The given user is not a valid console user.\" \"Error\" -> OK\n"
+  const TProgramRun run = RunConsole(std::string(GUEST_REFUSED) +
       "type 104 \"admin\"\n"
       "type 105 \"secret\"\n"
       "click IDOK\n"
@@ -134,12 +136,7 @@ TEST_F(StartupTest, ARefusedUserIsLoggedOutAgainAndTheNextLoginWorks) {
 TEST_F(StartupTest, ACancelledLoginEndsSilentlyAndDropsTheConsolesAttachment) {
   MakeDistributionServer();
   AddUser("GUEST", "PW");
-  const TProgramRun run = RunConsole(
-      "wait DLG_KVLOGIN\n"
-      "type 104 \"guest\"\n"
-      "type 105 \"pw\"\n"
-      "click IDOK\n"
-      "msgbox \"The given user is not a valid console user.\" \"Error\" -> OK\n"
+  const TProgramRun run = RunConsole(std::string(GUEST_REFUSED) +
       "click IDCANCEL\n"
       "wait KVCONSOLE\n"
       "end\n");
