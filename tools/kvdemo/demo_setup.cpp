@@ -16,6 +16,7 @@
 #include "platform/netos/server/server.h"
 #include "platform/profile/win_profile.h"
 #include "platform/recmgr/recmgr.h"
+#include "tools/kvdemo/server_access.h"
 
 namespace kvdemo {
 namespace {
@@ -31,47 +32,6 @@ constexpr const char* KELVAN_FOLDERS[] = {"\\KELVAN", "\\KELVAN\\PACKAGES", "\\K
                                           "\\KELVAN\\KVDB", "\\KELVAN\\BIN"};
 
 std::string Described(std::string_view what, KrResult rc) { return std::string(what) + " (network result " + std::to_string(rc) + ")"; }
-
-bool OpenServer(std::string_view name, std::unique_ptr<TServer>& server, std::string& error) {
-  if (TServer::Open(name, server) == KR_SUCCESS) return true;
-  error = "there is no server " + netos::UpperName(name) + " (make it with: kvnet server create " +
-          netos::UpperName(name) + ")";
-  return false;
-}
-
-// A drive letter lent to this process for the server's SYS volume, from Z down; given back when
-// the object goes.
-class TBorrowedDrive {
- public:
-  ~TBorrowedDrive() {
-    if (letter_ != 0) dos::UnmapDrive(letter_);
-  }
-  bool Map(TServer& server, std::string& error) {
-    netos::VolumeEntry sys;
-    if (server.GetVolume(0, sys) != KR_SUCCESS) {
-      error = "the server has no volume SYS";
-      return false;
-    }
-    for (char letter = 'Z'; letter >= 'F'; --letter) {
-      if (dos::QueryDrive(letter).has_value()) continue;
-      if (dos::MapDrive(letter, sys.hostRoot, "kvdemo") != dos::DOS_OK) break;
-      letter_ = letter;
-      return true;
-    }
-    error = "no drive letter is free to reach the server's volume SYS";
-    return false;
-  }
-  char Letter() const { return letter_; }
-  std::string Path(std::string_view onVolume) const { return std::string{letter_, ':'} + std::string(onVolume); }
-
- private:
-  char letter_ = 0;
-};
-
-bool Exists(const std::string& path) {
-  std::uint16_t attributes = 0;
-  return dos::GetFileAttributes(path, attributes) == dos::DOS_OK;
-}
 
 // ---- accounts and the queue -------------------------------------------------------------------
 
@@ -223,6 +183,49 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
+// A workstation folder for a package: its name's letters and digits, upper case, eight at most.
+std::string DirectoryNameOf(std::string_view packageName) {
+  std::string name;
+  for (char c : packageName)
+    if (std::isalnum(static_cast<unsigned char>(c)) && name.size() < 8) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name.empty() ? "PACKAGE" : name;
+}
+
+// A small text file; an existing one is kept.
+bool WriteSampleFile(const std::string& path, std::string_view text) {
+  if (Exists(path)) return true;
+  dos::TDosFile file;
+  if (dos::CreateFile(path, dos::ATTR_NORMAL, dos::OPEN_READ_WRITE, true, file) != dos::DOS_OK) return false;
+  std::size_t written = 0;
+  const bool whole = file.Write(text.data(), text.size(), written) == dos::DOS_OK && written == text.size();
+  return file.Close() == dos::DOS_OK && whole;
+}
+
+// The contents list at contentsPath with one entry per sample file, the files in the package's own
+// folder. Entries name that folder from the volume's root, without a drive: the console reaches the
+// volume under a letter of its own.
+bool WriteContentsFixture(const TBorrowedDrive& drive, const std::string& baseName,
+                          const TPackageFixture& package, const std::string& contentsPath) {
+  const std::string folderOnVolume = std::string(console::PACKAGES_DIRECTORY) + "\\" + baseName;
+  const std::string folder = drive.Path(folderOnVolume);
+  if (!package.contentsFiles.empty() && !Exists(folder) && dos::MakeDirectory(folder) != dos::DOS_OK) return false;
+  dos::TDosFile list;
+  if (console::CreateContentsList(contentsPath, list) != console::RC_OK) return false;
+  bool written = true;
+  const std::string receivePath = "C:\\" + DirectoryNameOf(package.name);
+  for (const std::string& name : package.contentsFiles) {
+    common::ContentsEntry entry;
+    const std::string upper = UpperCase(name);
+    written = written && codec::CopyText(entry.sourceDirectory, folderOnVolume) &&
+              codec::CopyText(entry.fileName, upper) && codec::CopyText(entry.targetFileName, upper) &&
+              codec::CopyText(entry.receivePath, receivePath);
+    written = written && WriteSampleFile(folder + "\\" + upper, package.name + " " + package.version + ": " + upper + "\r\n");
+    written = written && console::AppendContentsEntry(list, entry) == console::RC_OK;
+  }
+  console::CloseContentsList(list);
+  return written;
+}
+
 // Opens the server, borrows a drive for SYS and gives its packages directory.
 bool ReachPackages(std::string_view server, std::unique_ptr<TServer>& opened, TBorrowedDrive& drive,
                    std::string& packagesDir, std::string& error) {
@@ -274,8 +277,12 @@ bool WritePackageFixture(std::string_view server, const TPackageFixture& package
     error = "a text of the package " + package.name + " is too long for its field";
     return false;
   }
-  if (!TouchPackagesFile(packagesDir, package.scriptName) || !TouchPackagesFile(packagesDir, package.contentsListName)) {
-    error = "the script or contents list of " + package.name + " could not be made";
+  std::string contentsPath;
+  const bool newContents = !package.contentsListName.empty() &&
+                           console::JoinPath(packagesDir, package.contentsListName, contentsPath) &&
+                           !Exists(contentsPath);
+  if (!TouchPackagesFile(packagesDir, package.scriptName)) {
+    error = "the script of " + package.name + " could not be made";
     return false;
   }
   std::string path;
@@ -285,6 +292,10 @@ bool WritePackageFixture(std::string_view server, const TPackageFixture& package
   }
   std::string directory;
   console::SplitPath(path, directory, fileName);
+  if (newContents && !WriteContentsFixture(drive, console::BaseNameNoExt(fileName), package, contentsPath)) {
+    error = "the contents list of " + package.name + " or its files could not be made";
+    return false;
+  }
   return true;
 }
 

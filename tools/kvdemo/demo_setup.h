@@ -28,14 +28,17 @@ using TReport = std::vector<std::string>;
 bool SetUpDistributionServer(std::string_view server, std::string_view consoleUser, const TPasswordSource& password,
                              TReport& report, std::string& error);
 
-// A sample package in the server's packages directory, as the next free "KRnnnn.JCF". A script or
-// contents list it names that is missing is made empty beside it.
+// A sample package in the server's packages directory, as the next free "KRnnnn.JCF". A script it
+// names that is missing is made empty beside it. A contents list it names that is missing is made
+// with one entry per name of contentsFiles, each a small text file made in the package's own
+// folder "KRnnnn" (an existing contents list is kept as it is, with whatever it names).
 struct TPackageFixture {
   std::string name;
   std::string version;
   std::string scriptName;        // bare name in the packages directory, or empty
   std::string contentsListName;  // bare name in the packages directory, or empty
   std::uint16_t flags = 0;
+  std::vector<std::string> contentsFiles;  // 8.3 names; only with a contents list
 };
 
 // One server of a sample distribution list, with the clients of its client list (none: no list).

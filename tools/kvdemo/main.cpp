@@ -1,5 +1,6 @@
 // kvdemo: lays down on a distribution server and this workstation what the installer would have
-// made, so that the console finds everything it stands on, and writes sample packages and lists.
+// made, so that the console finds everything it stands on, writes sample packages and lists, and
+// shows what the console recorded of the jobs it scheduled.
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 
 #include "platform/netos/server/server.h"
 #include "tools/kvdemo/demo_setup.h"
+#include "tools/kvdemo/server_status.h"
 
 namespace {
 
@@ -28,11 +30,20 @@ constexpr const char* USAGE = R"(usage: kvdemo COMMAND ...
   fixture SERVER [--if-empty] ITEM...
         sample files in SYS:\KELVAN\PACKAGES (with --if-empty only when it
         holds no package file yet):
-          pkg:NAME,VERSION[,SCRIPT[,CONTENTS]]   a package file KRnnnn.JCF
-                                                 (a script or contents list
-                                                 it names is made empty)
+          pkg:NAME,VERSION[,SCRIPT[,CONTENTS[,FILE+FILE...]]]
+                                                 a package file KRnnnn.JCF;
+                                                 a script it names is made
+                                                 empty, a contents list with
+                                                 an entry per FILE, each a
+                                                 small file in the folder
+                                                 KRnnnn (both only when
+                                                 missing)
           list:NAME,SERVER[+CLIENT...][,SERVER...]
                                                  a distribution list NAME.SDF
+  status SERVER
+        what was recorded of the scheduled jobs: the job directories in
+        SYS:\KELVAN\JOBS with their files and host folders, the rows of
+        NODES.DAT and REPORTS.DAT, and the jobs on KRSD_DIST_JOB_QUEUE.
 
 Passwords are read from the terminal (without echo) or as one line of
 standard input, never from the command line, and upper-cased.
@@ -107,9 +118,11 @@ int RunFixture(const std::vector<std::string>& args) {
     std::string error;
     if (item.rfind("pkg:", 0) == 0) {
       const std::vector<std::string> fields = Split(item.substr(4), ',');
-      if (fields.size() < 2 || fields.size() > 4) return BadUsage("pkg:NAME,VERSION[,SCRIPT[,CONTENTS]]");
+      if (fields.size() < 2 || fields.size() > 5 || (fields.size() == 5 && fields[3].empty()))
+        return BadUsage("pkg:NAME,VERSION[,SCRIPT[,CONTENTS[,FILE+FILE...]]]");
       kvdemo::TPackageFixture package{fields[0], fields[1], fields.size() > 2 ? fields[2] : "",
                                       fields.size() > 3 ? fields[3] : ""};
+      if (fields.size() == 5) package.contentsFiles = Split(fields[4], '+');
       std::string fileName;
       if (!kvdemo::WritePackageFixture(server, package, fileName, error)) return Failed(error);
       std::cout << "Package " << package.name << " " << package.version << " written as " << fileName << ".\n";
@@ -130,6 +143,15 @@ int RunFixture(const std::vector<std::string>& args) {
   return EXIT_DONE;
 }
 
+int RunStatus(const std::vector<std::string>& args) {
+  if (args.size() != 2) return BadUsage("status SERVER");
+  kvdemo::TReport report;
+  std::string error;
+  const bool done = kvdemo::ReportServerStatus(args[1], report, error);
+  for (const std::string& line : report) std::cout << line << "\n";
+  return done ? EXIT_DONE : Failed(error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,5 +166,6 @@ int main(int argc, char** argv) {
   }
   if (args[0] == "setup") return RunSetup(args);
   if (args[0] == "fixture") return RunFixture(args);
+  if (args[0] == "status") return RunStatus(args);
   return BadUsage("unknown command " + args[0]);
 }
