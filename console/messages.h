@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/format/format.h"
 #include "platform/win/windows.h"
 
 namespace console {
@@ -25,5 +26,21 @@ const char* FormatString(UINT id, std::string_view insert = {}, std::int32_t num
 // 3 "Information"; anything else "*** INVALID SEVERITY CODE ***") and returns the box's answer.
 int ShowStringMessage(HWND window, UINT id, int severity, UINT style, std::string_view insert = {},
                       std::int32_t number = 0);
+
+// The text of an action code, in the shared buffer of FormatString: for codes 0 to 33 catalogue
+// text 4096 + code, or 5376 + code when `failed` is set; for any other code text 48 with the code.
+const char* JobActionText(std::int32_t code, bool failed);
+
+// The text of a completion code, in the shared buffer of FormatString: for codes 0 to 33 catalogue
+// text 8192 + code; for a negative code whose low byte is 128 or more, the storage-management text
+// 9472 + (low byte - 128); for any other code text 64 with the code.
+const char* CompletionCodeText(std::int32_t code);
+
+// The outside message library, loaded by name beside the program for each reading.
+inline constexpr const char* ERROR_MESSAGE_LIBRARY = "kverrmsg.dll";
+// Loads text `id` of the outside message library and formats it with the two arguments into out
+// (room bytes, at most MESSAGE_ROOM - 1 characters of text). False, and out empty, when the
+// library or the text is not there.
+bool ReadErrorMessage(UINT id, format::Arg first, format::Arg second, char* out, std::size_t room);
 
 }  // namespace console

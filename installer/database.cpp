@@ -53,11 +53,15 @@ RctStatus Get(std::uint16_t operation, void* block, std::int8_t keyNumber, std::
                  keyNumber);
 }
 
-// Inserts a copy: the record manager's buffers are not const.
-RctStatus Insert(void* block, const TListRecord& record, std::int8_t keyNumber) {
+// Inserts or updates with a copy: the record manager's buffers are not const.
+RctStatus Write(std::uint16_t operation, void* block, const TListRecord& record, std::int8_t keyNumber) {
   TListRecord data = record;
   TKeyBuffer key = KeyOf(record);
-  return Call(RCT_OP_INSERT, block, data.data(), static_cast<std::uint16_t>(data.size()), &key, keyNumber);
+  return Call(operation, block, data.data(), static_cast<std::uint16_t>(data.size()), &key, keyNumber);
+}
+
+RctStatus Insert(void* block, const TListRecord& record, std::int8_t keyNumber) {
+  return Write(RCT_OP_INSERT, block, record, keyNumber);
 }
 
 // Makes the record whose key equals key the current one; its bytes go to found.
@@ -70,6 +74,15 @@ RctStatus Find(void* block, std::int8_t keyNumber, std::span<const std::uint8_t>
 // A close whose failure the operation does not report: the block then stays with the record
 // manager (see CloseDbFile).
 void CloseQuietly(void*& block) { CloseDbFile(block); }
+
+RctStatus InsertByPath(std::string_view path, const TListRecord& record, std::int8_t keyNumber) {
+  void* block = nullptr;
+  RctStatus status = OpenDbFile(path, RCT_MODE_NORMAL, block);
+  if (status != RCT_STATUS_OK) return status;
+  status = Insert(block, record, keyNumber);
+  CloseQuietly(block);
+  return status;
+}
 
 RctStatus CreateDatabase(char drive, const char* fileName, const DbFileSpec& fileSpec, std::size_t specLength) {
   std::vector<std::uint8_t> buffer(specLength);
@@ -165,6 +178,11 @@ RctStatus GetNextRecord(void* positionBlock, std::int8_t keyNumber, std::span<st
   return Get(RCT_OP_GET_NEXT, positionBlock, keyNumber, data, length, key);
 }
 
+RctStatus GetEqualRecord(void* positionBlock, std::int8_t keyNumber, TListRecord& record, TKeyBuffer& key) {
+  std::uint16_t length = 0;
+  return Get(RCT_OP_GET_EQUAL, positionBlock, keyNumber, record, length, key);
+}
+
 RctStatus InsertOpenRecord(void* positionBlock, const TListRecord& record) { return Insert(positionBlock, record, 1); }
 
 RctStatus DeleteOpenRecord(void* positionBlock, std::span<const std::uint8_t> key) {
@@ -212,11 +230,17 @@ RctStatus ReplaceRecord(std::string_view path, const TListRecord& record) {
   return status;
 }
 
-RctStatus AddRecord(std::string_view path, const TListRecord& record) {
+RctStatus AddRecord(std::string_view path, const TListRecord& record) { return InsertByPath(path, record, 0); }
+
+RctStatus InsertRecordKey1(std::string_view path, const TListRecord& record) { return InsertByPath(path, record, 1); }
+
+RctStatus UpdateRecordByKey(std::string_view path, const TListRecord& record) {
   void* block = nullptr;
   RctStatus status = OpenDbFile(path, RCT_MODE_NORMAL, block);
   if (status != RCT_STATUS_OK) return status;
-  status = Insert(block, record, 0);
+  TListRecord old{};
+  status = Find(block, 1, record, old);
+  if (status == RCT_STATUS_OK) status = Write(RCT_OP_UPDATE, block, record, 1);
   CloseQuietly(block);
   return status;
 }

@@ -105,6 +105,9 @@ RctStatus GetFirstRecord(void* positionBlock, std::int8_t keyNumber, std::span<s
 RctStatus GetNextRecord(void* positionBlock, std::int8_t keyNumber, std::span<std::uint8_t> data,
                         std::uint16_t& length, TKeyBuffer& key);
 
+// The record whose key equals the key buffer's leading bytes, into the 103-byte record; the
+// record is unchanged unless the status is RCT_STATUS_OK.
+RctStatus GetEqualRecord(void* positionBlock, std::int8_t keyNumber, TListRecord& record, TKeyBuffer& key);
 // Inserts the record with key number 1 as the current key.
 RctStatus InsertOpenRecord(void* positionBlock, const TListRecord& record);
 // Finds the record whose key 0 equals key (the record's leading bytes: both names, or the client
@@ -125,6 +128,11 @@ RctStatus LookupRecord(std::string_view path, TListRecord& record);
 RctStatus ReplaceRecord(std::string_view path, const TListRecord& record);
 // Inserts the record with key number 0. The insert's status.
 RctStatus AddRecord(std::string_view path, const TListRecord& record);
+// Inserts the record with key number 1 as the current key. The insert's status.
+RctStatus InsertRecordKey1(std::string_view path, const TListRecord& record);
+// Finds the first record whose key 1 (the first name) equals the record's and rewrites it with the
+// record: the search's status when there is none (nothing changes), else the update's.
+RctStatus UpdateRecordByKey(std::string_view path, const TListRecord& record);
 // Finds the record whose key 0 equals key and deletes it: the open's status when the open fails,
 // else the search's when the record is not there, else the delete's.
 RctStatus DeleteRecord(std::string_view path, std::span<const std::uint8_t> key);
