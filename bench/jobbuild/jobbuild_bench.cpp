@@ -2,7 +2,9 @@
 // copy window up, the headless driver attached, messages pumped before every 4096-byte block),
 // against `cp -r` of the same files on the same disk in the same run. Each is run twice, turn
 // about, and the faster run of each counts. Prints both times and the ratio cp / build: 1.0 means
-// the build copies as fast as cp, the goal is at least 0.9.
+// the build copies as fast as cp, the goal is at least 0.9. Beside them, the floors the build stands
+// on: the same files in the DOS layer's reads and writes of one block and of one chunk, and the
+// copy window's own work per block.
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -107,11 +109,12 @@ double TimeCopyCommand(const fs::path& from, const fs::path& to) {
   return seconds;
 }
 
-// The floor of the block size: the same files copied in 4096-byte reads and writes through the DOS
-// layer, without the copy window, its pump or its texts.
-double TimeBlockCopies(const fs::path& root, const std::vector<std::string>& names) {
+// The floor of a call size: the same files copied in reads and writes of `size` bytes through the
+// DOS layer, without the copy window, its pump or its texts. Size 0 opens and creates the files and
+// copies nothing: the cost of the layer's opens alone.
+double TimeRawCopies(const fs::path& root, const std::vector<std::string>& names, std::size_t size) {
   dos::MakeDirectory("\\KELVAN\\JOBS\\RAW");
-  std::vector<std::uint8_t> block(4096);
+  std::vector<std::uint8_t> block(size);
   auto start = Clock::now();
   for (const std::string& name : names) {
     dos::TDosFile in, out;
@@ -200,23 +203,30 @@ int main() {
       application.MakeWindow(main);
       const fs::path source = root / "KELVAN" / "PACKAGES" / "KR0000";
       const fs::path copy = root / "KELVAN" / "JOBS" / "CPCOPY";
-      double build = -1, cp = -1, blocks = -1;
+      double build = -1, cp = -1, blocks = -1, chunks = -1, opens = -1;
       auto best = [](double& kept, double now) { kept = kept < 0 ? now : std::min(kept, now); };
       for (int round = 0; round < 2; ++round) {
         double c = TimeCopyCommand(source, copy);
         double b = TimeBuild(root, main->HWindow, job);
-        double r = TimeBlockCopies(root, names);
-        if (c < 0 || b < 0 || r < 0) break;
+        double r = TimeRawCopies(root, names, console::COPY_BLOCK_SIZE);
+        double k = TimeRawCopies(root, names, console::COPY_CHUNK_SIZE);
+        double o = TimeRawCopies(root, names, 0);
+        if (c < 0 || b < 0 || r < 0 || k < 0 || o < 0) break;
+        best(opens, o);
         best(cp, c);
         best(build, b);
         best(blocks, r);
+        best(chunks, k);
       }
       if (build > 0 && cp > 0 && blocks > 0) {
         auto rate = [](double seconds) { return TOTAL_BYTES / 1048576.0 / seconds; };
         std::printf("job build %.3f s (%.0f MiB/s)\n", build, rate(build));
         std::printf("cp -r     %.3f s (%.0f MiB/s)\n", cp, rate(cp));
-        std::printf("4096-byte reads and writes alone %.3f s (%.0f MiB/s): the most a build can reach is %.2fx\n", blocks,
-                    rate(blocks), cp / blocks);
+        std::printf("4096-byte reads and writes alone %.3f s (%.0f MiB/s): %.2fx of cp\n", blocks, rate(blocks),
+                    cp / blocks);
+        std::printf("%zu-byte reads and writes alone (the build's chunks) %.3f s (%.0f MiB/s): %.2fx of cp\n",
+                    console::COPY_CHUNK_SIZE, chunks, rate(chunks), cp / chunks);
+        std::printf("opening and creating the files alone %.3f s\n", opens);
         const double window = TimeWindowWork(main->HWindow);
         std::printf("copy window work alone (pump and two texts per block) %.3f s, %.0f ns a block\n", window,
                     window * 1e9 / static_cast<double>(TOTAL_BYTES / console::COPY_BLOCK_SIZE));

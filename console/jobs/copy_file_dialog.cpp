@@ -1,7 +1,9 @@
 // The job builder's copy window and its file copy: see copy_file_dialog.h.
 #include "console/jobs/copy_file_dialog.h"
 
+#include <algorithm>
 #include <charconv>
+#include <new>
 
 #include "console/messages.h"
 #include "platform/win/win.h"
@@ -108,7 +110,8 @@ ConsoleResult TCopyFileDialog::StartCopy(std::string_view source, std::string_vi
   PumpWaitingMessages();
   if (Cancelled()) return RC_COPY_CANCELLED;
   fileCopied_ = 0;
-  blockLength_ = 0;
+  chunkLength_ = blockStart_ = blockLength_ = 0;
+  DropPending();
   sourcePath_ = source;
   destinationPath_ = destination;
   ShowShortPath(ID_SOURCE, sourcePath_);
@@ -128,43 +131,94 @@ ConsoleResult TCopyFileDialog::StartCopy(std::string_view source, std::string_vi
     ShowStringMessage(HWindow, RC_OPEN_FAILED, SEVERITY_ERROR, ERROR_STYLE, destinationPath_, rc);
     return RC_OPEN_FAILED;
   }
+  // A small file needs no more than its own size (the read that finds its end reads nothing).
+  const std::size_t want =
+      static_cast<std::size_t>(std::min<std::uint64_t>(COPY_CHUNK_SIZE, (size + COPY_BLOCK_SIZE - 1) / COPY_BLOCK_SIZE * COPY_BLOCK_SIZE));
+  if (want > COPY_BLOCK_SIZE) {
+    // Uninitialised on purpose: every byte written was read into it first.
+    chunkMemory_.reset(new (std::nothrow) std::uint8_t[want]);
+    if (chunkMemory_ != nullptr) {
+      chunk_ = chunkMemory_.get();
+      chunkCapacity_ = want;
+    }
+  }
   return RC_OK;
 }
 
 ConsoleResult TCopyFileDialog::ReadCopyBlock() {
   PumpWaitingMessages();
-  if (Cancelled()) return RC_COPY_CANCELLED;
-  blockLength_ = 0;
-  if (dos::DosResult rc = source_.Read(buffer_.data(), buffer_.size(), blockLength_); rc != dos::DOS_OK) {
-    // What was read before the error is never written: a part of a file is no copy of it.
-    blockLength_ = 0;
-    ShowStringMessage(HWindow, RC_READ_FAILED, SEVERITY_ERROR, ERROR_STYLE, sourcePath_, rc);
-    return RC_COPY_FAILED;
+  if (Cancelled()) {
+    DropPending();
+    return RC_COPY_CANCELLED;
   }
+  blockStart_ += blockLength_;
+  blockLength_ = 0;
+  if (blockStart_ == chunkLength_) {
+    // Every block of the chunk was written when the copy runs as it should; anything else still
+    // pending goes out before the chunk is read over.
+    if (ConsoleResult rc = FlushPending(); rc != RC_OK) return rc;
+    blockStart_ = chunkLength_ = 0;
+    if (dos::DosResult rc = source_.Read(chunk_, chunkCapacity_, chunkLength_); rc != dos::DOS_OK) {
+      // What was read before the error is never written: a part of a file is no copy of it.
+      chunkLength_ = 0;
+      ShowStringMessage(HWindow, RC_READ_FAILED, SEVERITY_ERROR, ERROR_STYLE, sourcePath_, rc);
+      return RC_COPY_FAILED;
+    }
+  }
+  blockLength_ = std::min(COPY_BLOCK_SIZE, chunkLength_ - blockStart_);
   return blockLength_ == 0 ? RC_END_OF_FILE : RC_OK;
 }
 
-ConsoleResult TCopyFileDialog::WriteCopyBlock() {
+ConsoleResult TCopyFileDialog::FlushPending() {
+  const std::size_t length = pendingEnd_ - pendingStart_;
+  if (length == 0) return RC_OK;
   std::size_t written = 0;
-  dos::DosResult rc = destination_.Write(buffer_.data(), blockLength_, written);
-  if (rc != dos::DOS_OK || written < blockLength_) {
+  dos::DosResult rc = destination_.Write(chunk_ + pendingStart_, length, written);
+  DropPending();
+  if (rc != dos::DOS_OK || written < length) {
     ShowStringMessage(HWindow, RC_WRITE_FAILED, SEVERITY_ERROR, ERROR_STYLE, destinationPath_,
                       rc != dos::DOS_OK ? rc : dos::DosResult{dos::DOSERR_DISK_FULL});
     return RC_COPY_FAILED;
   }
-  fileCopied_ += static_cast<std::uint32_t>(written);
-  totalCopied_ += static_cast<std::uint32_t>(written);
+  return RC_OK;
+}
+
+ConsoleResult TCopyFileDialog::WriteCopyBlock() {
+  // The blocks of a copy follow one another in the chunk; a block that does not (written twice)
+  // starts a pending range of its own.
+  if (pendingEnd_ != blockStart_) {
+    if (ConsoleResult rc = FlushPending(); rc != RC_OK) return rc;
+    pendingStart_ = pendingEnd_ = blockStart_;
+  }
+  pendingEnd_ += blockLength_;
+  if (pendingEnd_ == chunkLength_)
+    if (ConsoleResult rc = FlushPending(); rc != RC_OK) return rc;
+  const auto length = static_cast<std::uint32_t>(blockLength_);
+  fileCopied_ += length;
+  totalCopied_ += length;
   ShowNumber(fileCopiedText_, fileCopied_);
   ShowNumber(totalCopiedText_, totalCopied_);
   return RC_OK;
 }
 
-void TCopyFileDialog::EndCopy() {
+void TCopyFileDialog::FreeChunk() {
+  chunkMemory_.reset();
+  chunk_ = buffer_.data();
+  chunkCapacity_ = COPY_BLOCK_SIZE;
+  chunkLength_ = blockStart_ = blockLength_ = 0;
+  DropPending();
+}
+
+ConsoleResult TCopyFileDialog::EndCopy() {
+  // The last write first: a write after the stamp would take the clock's time at close.
+  ConsoleResult result = destination_.IsOpen() ? FlushPending() : RC_OK;
   std::uint16_t date = 0, time = 0;
   if (source_.IsOpen() && destination_.IsOpen() && source_.GetDateTime(date, time) == dos::DOS_OK)
     destination_.SetDateTime(date, time);
   if (destination_.IsOpen()) destination_.Close();
   if (source_.IsOpen()) source_.Close();
+  FreeChunk();
+  return result;
 }
 
 ConsoleResult CopyFileWithProgress(std::string_view source, std::string_view destination) {
@@ -176,8 +230,9 @@ ConsoleResult CopyFileWithProgress(std::string_view source, std::string_view des
     rc = dialog->ReadCopyBlock();
     if (rc == RC_OK) rc = dialog->WriteCopyBlock();
   } while (rc == RC_OK);
-  dialog->EndCopy();
-  return rc == RC_END_OF_FILE ? RC_OK : rc;
+  // A failure or a cancel has dropped what was pending: EndCopy only fails a copy that reached its end.
+  const ConsoleResult end = dialog->EndCopy();
+  return rc == RC_END_OF_FILE ? end : rc;
 }
 
 }  // namespace console

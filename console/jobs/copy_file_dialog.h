@@ -3,14 +3,25 @@
 // One TCopyFileDialog exists per build, modeless, from the moment the build has its job directory
 // until the build ends; g_copyDialog names it meanwhile and is null otherwise. Every copy pumps
 // the application's pending messages before it opens its files and before each 4096-byte block,
-// so the window's Cancel button (and a repaint) acts in the middle of a file. Invariants:
-// - a copy never writes a byte it did not read: a read error ends the copy as a failure;
-// - a finished copy carries its source's date and time of last change;
-// - both files are closed on every path out of a copy.
+// so the window's Cancel button (and a repaint) acts in the middle of a file, and its counters
+// advance block by block.
+//
+// Underneath, the bytes move in chunks of up to COPY_CHUNK_SIZE: the blocks are served from one
+// large read, and the blocks written stay in that same chunk until the last of them is written,
+// when the chunk goes out in one large write (a 4096-byte system call per block is several times
+// slower than the disk). Invariants:
+// - a copy never writes a byte it did not read: a read error ends the copy as a failure, and a
+//   chunk whose read failed is never written, not even its part that was read;
+// - what is written and not yet on the file goes out before EndCopy closes the file, or is
+//   dropped on a cancel or a failure (the build removes the job directory then);
+// - a failed write, at a chunk's end or at EndCopy, shows message 36 and fails the copy;
+// - a finished copy carries its source's date and time of last change (set after the last write);
+// - both files are closed and the chunk freed on every path out of a copy.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,6 +32,8 @@
 namespace console {
 
 inline constexpr std::size_t COPY_BLOCK_SIZE = 4096;
+// The most a copy reads or writes in one call; a multiple of the block.
+inline constexpr std::size_t COPY_CHUNK_SIZE = 64 * COPY_BLOCK_SIZE;
 
 class TCopyFileDialog : public owl::TDialog {
  public:
@@ -45,9 +58,12 @@ class TCopyFileDialog : public owl::TDialog {
   // RC_OK with a block, RC_END_OF_FILE at the end, RC_COPY_CANCELLED, or RC_COPY_FAILED on a read
   // error (message 35 shown).
   ConsoleResult ReadCopyBlock();
-  // RC_OK, or RC_COPY_FAILED on a short write (message 36 shown).
+  // RC_OK, or RC_COPY_FAILED on a short write (message 36 shown). The block counts as written once
+  // it is in the chunk; the chunk's last block writes the chunk.
   ConsoleResult WriteCopyBlock();
-  void EndCopy();
+  // Writes what is still pending, stamps the destination and closes both files: RC_OK, or
+  // RC_COPY_FAILED when the pending write failed (message 36 shown; the files are closed anyway).
+  ConsoleResult EndCopy();
 
   // Shows a path in a control, shortened to fit as ShortPathText does.
   void ShowShortPath(int control, std::string_view path);
@@ -59,6 +75,11 @@ class TCopyFileDialog : public owl::TDialog {
 
  private:
   void ShowNumber(HWND control, std::uint32_t value);
+  // Writes the pending blocks [pendingStart_, pendingEnd_) of the chunk and empties the range:
+  // RC_OK, or RC_COPY_FAILED (message 36 shown).
+  ConsoleResult FlushPending();
+  void DropPending() { pendingStart_ = pendingEnd_ = 0; }
+  void FreeChunk();
 
   // The two counters change at every block: their windows are looked up once.
   HWND fileCopiedText_ = nullptr;
@@ -66,8 +87,17 @@ class TCopyFileDialog : public owl::TDialog {
   std::uint16_t cancelled_ = 0;
   dos::TDosFile source_;
   dos::TDosFile destination_;
+  // The chunk lives from StartCopy to EndCopy; should it not be had, the copy runs in buffer_,
+  // block by block.
   std::array<std::uint8_t, COPY_BLOCK_SIZE> buffer_{};
+  std::unique_ptr<std::uint8_t[]> chunkMemory_;
+  std::uint8_t* chunk_ = buffer_.data();
+  std::size_t chunkCapacity_ = COPY_BLOCK_SIZE;
+  std::size_t chunkLength_ = 0;   // bytes the last read put in the chunk
+  std::size_t blockStart_ = 0;    // the last block served: [blockStart_, blockStart_ + blockLength_)
   std::size_t blockLength_ = 0;
+  std::size_t pendingStart_ = 0;  // written blocks not yet on the file
+  std::size_t pendingEnd_ = 0;
   std::uint32_t fileCopied_ = 0;
   std::uint32_t totalCopied_ = 0;
   std::string sourcePath_;
