@@ -1,7 +1,7 @@
 // The installer's database layer over the real record manager, on a workstation's local drive C:
 // the six definitions as bytes and as files, key orders with duplicates and unique keys, lookup,
-// replace, add and delete by path, the operations on an open file, and position blocks when an
-// allocation, a delete or a close fails.
+// replace, add, insert by name, update by name and delete by path, the operations on an open
+// file, and position blocks when an allocation, a delete or a close fails.
 #include "installer/database.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +301,120 @@ TEST_F(InstallerDatabase, ReplaceNeverLosesTheOldRecord) {
   // back.
   EXPECT_EQ(ReplaceRecord(path, Server("RELAY", "STAGE1", 1)), RCT_STATUS_DUPLICATE_KEY);
   EXPECT_EQ(Scan(path, 0), both);
+}
+
+TEST_F(InstallerDatabase, UpdateByNameRewritesTheFirstRecordOfTheNameOrChangesNothing) {
+  // No key of the list files is modifiable: an update rewrites what lies outside the keys (here
+  // the byte after the flags word) and is refused when it would change a key.
+  auto withTail = [](TListRecord record, std::uint8_t tail) {
+    record[100] = tail;
+    return record;
+  };
+  constexpr int NO_FAULT = -1;
+  struct TCase {
+    const char* what;
+    TListRecord record;
+    int faultOperation;
+    RctStatus faultStatus;
+    RctStatus expected;
+    std::uint8_t tailAfter;  // of the RELAY/STAGE2 record
+  };
+  const TCase cases[] = {
+      {"rewritten", withTail(Server("RELAY", "STAGE2", 1), 7), NO_FAULT, 0, RCT_STATUS_OK, 7},
+      // The first RELAY by name is the STAGE2 record, inserted first: its key 0 would change.
+      {"first of the name is another", withTail(Server("RELAY", "STAGE1", 1), 7), NO_FAULT, 0,
+       RCT_STATUS_KEY_NOT_MODIFIABLE, 0},
+      {"flags would change", withTail(Server("RELAY", "STAGE2", 0), 7), NO_FAULT, 0, RCT_STATUS_KEY_NOT_MODIFIABLE, 0},
+      {"name not there", withTail(Server("OTHER", "STAGE2", 1), 7), NO_FAULT, 0, RCT_STATUS_KEY_NOT_FOUND, 0},
+      {"search fails", withTail(Server("RELAY", "STAGE2", 1), 7), RCT_OP_GET_EQUAL, RCT_STATUS_IO_ERROR,
+       RCT_STATUS_IO_ERROR, 0},
+      {"update fails", withTail(Server("RELAY", "STAGE2", 1), 7), RCT_OP_UPDATE, RCT_STATUS_BUSY, RCT_STATUS_BUSY, 0},
+      {"open fails", withTail(Server("RELAY", "STAGE2", 1), 7), RCT_OP_OPEN, RCT_STATUS_BUSY, RCT_STATUS_BUSY, 0},
+      // The record is rewritten: a close failure after it does not turn the update into a failure.
+      {"close fails", withTail(Server("RELAY", "STAGE2", 1), 7), RCT_OP_CLOSE, RCT_STATUS_IO_ERROR, RCT_STATUS_OK, 7},
+  };
+  const std::string path = Path(common::SERVER_LIST_DB_FILE);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(CreateServerListDb('C'), RCT_STATUS_OK);
+    ASSERT_EQ(AddRecord(path, Server("RELAY", "STAGE2", 1)), RCT_STATUS_OK);
+    ASSERT_EQ(AddRecord(path, Server("RELAY", "STAGE1", 1)), RCT_STATUS_OK);
+    if (c.faultOperation != NO_FAULT) RctInjectFault(static_cast<std::uint16_t>(c.faultOperation), 1, c.faultStatus);
+    EXPECT_EQ(UpdateRecordByKey(path, c.record), c.expected);
+    RctClearFaults();
+    ResetRecordManager();  // what a failed close left open
+    EXPECT_EQ(Scan(path, 0), (std::vector<std::string>{"RELAY/STAGE1/1", "RELAY/STAGE2/1"}));
+    TListRecord stage2 = Server("RELAY", "STAGE2");
+    ASSERT_EQ(LookupRecord(path, stage2), RCT_STATUS_OK);
+    EXPECT_EQ(stage2[100], c.tailAfter);
+    TListRecord stage1 = Server("RELAY", "STAGE1");
+    ASSERT_EQ(LookupRecord(path, stage1), RCT_STATUS_OK);
+    EXPECT_EQ(stage1[100], 0);
+  }
+  EXPECT_EQ(UpdateRecordByKey(Path("ABSENT.DAT"), Server("RELAY", "")), RCT_STATUS_FILE_NOT_FOUND);
+}
+
+TEST_F(InstallerDatabase, InsertByNameRefusesBothNamesTwiceAndReportsItsFailures) {
+  ASSERT_EQ(CreateClientListDb('C'), RCT_STATUS_OK);
+  const std::string path = Path(common::CLIENT_LIST_DB_FILE);
+  EXPECT_EQ(InsertRecordKey1(path, Client("WS01", "STAGE2")), RCT_STATUS_OK);
+  EXPECT_EQ(InsertRecordKey1(path, Client("WS01", "STAGE1")), RCT_STATUS_OK);
+  EXPECT_EQ(InsertRecordKey1(path, Client("WS01", "STAGE1", 1)), RCT_STATUS_DUPLICATE_KEY);
+  EXPECT_EQ(InsertRecordKey1(Path("ABSENT.DAT"), Client("WS02", "STAGE1")), RCT_STATUS_FILE_NOT_FOUND);
+  RctInjectFault(RCT_OP_INSERT, 1, RCT_STATUS_DISK_FULL);
+  EXPECT_EQ(InsertRecordKey1(path, Client("WS03", "STAGE1")), RCT_STATUS_DISK_FULL);
+  EXPECT_EQ(Scan(path, 1), (std::vector<std::string>{"WS01/STAGE2/0", "WS01/STAGE1/0"}));
+}
+
+TEST_F(InstallerDatabase, GetEqualReadsByAnyKeyAndLeavesAMissOnesRecordAlone) {
+  ASSERT_EQ(CreateServerListDb('C'), RCT_STATUS_OK);
+  const std::string path = Path(common::SERVER_LIST_DB_FILE);
+  ASSERT_EQ(AddRecord(path, Server("RELAY", "STAGE1", 1)), RCT_STATUS_OK);
+  ASSERT_EQ(AddRecord(path, Server("STAGE1", "")), RCT_STATUS_OK);
+  auto keyOf = [](std::string_view first, std::string_view second = {}, std::size_t secondAt = 49) {
+    TKeyBuffer key{};
+    std::copy(first.begin(), first.end(), key.begin());
+    std::copy(second.begin(), second.end(), key.begin() + static_cast<std::ptrdiff_t>(secondAt));
+    return key;
+  };
+  struct TCase {
+    const char* what;
+    std::int8_t keyNumber;
+    TKeyBuffer key;
+    RctStatus expected;
+    const char* found;  // nullptr: the record stays as it was
+  };
+  TKeyBuffer flagsKey{};
+  flagsKey[0] = 1;
+  const TCase cases[] = {
+      {"both names", 0, keyOf("RELAY", "STAGE1"), RCT_STATUS_OK, "RELAY/STAGE1/1"},
+      {"first name", 1, keyOf("STAGE1"), RCT_STATUS_OK, "STAGE1//0"},
+      {"second name", 2, keyOf("STAGE1"), RCT_STATUS_OK, "RELAY/STAGE1/1"},
+      {"flags", 3, flagsKey, RCT_STATUS_OK, "RELAY/STAGE1/1"},
+      {"a name without its adjacent server", 0, keyOf("RELAY"), RCT_STATUS_KEY_NOT_FOUND, nullptr},
+      {"no such key", 4, keyOf("RELAY"), RCT_STATUS_INVALID_KEY_NUMBER, nullptr},
+  };
+  void* block = nullptr;
+  ASSERT_EQ(OpenDbFile(path, RCT_MODE_NORMAL, block), RCT_STATUS_OK);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TListRecord record;
+    record.fill(0x5A);
+    const TListRecord before = record;
+    TKeyBuffer key = c.key;
+    EXPECT_EQ(GetEqualRecord(block, c.keyNumber, record, key), c.expected);
+    if (c.found != nullptr)
+      EXPECT_EQ(Describe(record), c.found);
+    else
+      EXPECT_EQ(record, before);
+  }
+  // The record found is the current one.
+  TKeyBuffer key = keyOf("STAGE1");
+  TListRecord record{};
+  ASSERT_EQ(GetEqualRecord(block, 1, record, key), RCT_STATUS_OK);
+  EXPECT_EQ(DeleteCurrentRecord(block), RCT_STATUS_OK);
+  EXPECT_EQ(CloseDbFile(block), RCT_STATUS_OK);
+  EXPECT_EQ(Scan(path, 0), std::vector<std::string>{"RELAY/STAGE1/1"});
 }
 
 TEST_F(InstallerDatabase, DeleteByPathReportsWhatHappenedToTheRecord) {
