@@ -1,7 +1,10 @@
-// Catalogue messages through the real catalogue library, loaded as the console loads it.
+// Catalogue messages through the real catalogue library, loaded as the console loads it; code texts
+// over the real catalogue and over a table of the program's own; the outside message library reader
+// over a stand-in library.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/console_state.h"
 #include "console/messages.h"
@@ -89,6 +92,120 @@ TEST_F(MessagesTest, ShowStringMessageCaptionsBySeverity) {
   EXPECT_TRUE(driver.Finished());
   ASSERT_EQ(win::MessageBoxLog().size(), 4u);
   EXPECT_EQ(win::MessageBoxLog()[0].style, static_cast<UINT>(MB_YESNOCANCEL | MB_ICONQUESTION));
+}
+
+// A catalogue of the program's own strings that holds a text for every id the code texts reach.
+const KvStringResource CODE_TEXTS[] = {
+    {48, "Invalid action code (%4.4lx)."},
+    {64, "Invalid status code (%4.4lx)"},
+    {4096, "status 0"},
+    {4129, "status 33"},
+    {4130, "status 34"},
+    {5376, "failure 0"},
+    {5409, "failure 33"},
+    {8192, "completion 0"},
+    {8225, "completion 33"},
+    {8226, "completion 34"},
+    {9472, "storage 128"},
+    {9599, "storage 255"},
+};
+
+TEST_F(MessagesTest, CodeTextsComeFromTheirRangesAndOtherCodesAreNamedInvalid) {
+  win::RegisterProgramStrings(CODE_TEXTS, std::size(CODE_TEXTS));
+  g_console.catalogueLibrary = win::ProgramInstance();
+  struct TCase {
+    const char* what;
+    std::int32_t code;
+    bool failed;
+    const char* action;
+    const char* completion;
+  };
+  const TCase cases[] = {
+      {"first", 0, false, "status 0", "completion 0"},
+      {"first, failed", 0, true, "failure 0", "completion 0"},
+      {"last", 33, false, "status 33", "completion 33"},
+      {"last, failed", 33, true, "failure 33", "completion 33"},
+      // Texts 4130 and 8226 exist, but 34 is past the codes with texts of their own.
+      {"past the last", 34, false, "Invalid action code (0022).", "Invalid status code (0022)"},
+      {"low byte 255", -1, false, "Invalid action code (ffffffff).", "storage 255"},
+      {"low byte 128", -128, false, "Invalid action code (ffffff80).", "storage 128"},
+      {"low byte 127", -129, false, "Invalid action code (ffffff7f).", "Invalid status code (ffffff7f)"},
+      {"low byte 0", -256, true, "Invalid action code (ffffff00).", "Invalid status code (ffffff00)"},
+      {"positive, low byte 200", 200, false, "Invalid action code (00c8).", "Invalid status code (00c8)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_STREQ(JobActionText(c.code, c.failed), c.action);
+    EXPECT_STREQ(CompletionCodeText(c.code), c.completion);
+  }
+  // A code in range whose text is missing gets the invalid-message-ID text with the id.
+  EXPECT_STREQ(JobActionText(1, true), "** Invalid message ID or message resource missing **\nMessage ID = 5377");
+  EXPECT_STREQ(CompletionCodeText(-2), "** Invalid message ID or message resource missing **\nMessage ID = 9598");
+}
+
+TEST_F(MessagesTest, CodeTextsOverTheCatalogue) {
+  EXPECT_STREQ(JobActionText(31, false), "Invalid action code (0x001f)");
+  EXPECT_STREQ(JobActionText(2, false), "Received at Staging Server");
+  EXPECT_STREQ(JobActionText(40, false), "Invalid action code (0028).");
+  EXPECT_STREQ(CompletionCodeText(0), "Successful");
+  EXPECT_STREQ(CompletionCodeText(0x1234), "Invalid status code (1234)");
+}
+
+class OutsideMessagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    win::ResetWindowSystem();
+    programDirectory_ = win::ProgramDirectory();
+  }
+  void TearDown() override {
+    win::SetProgramDirectory(programDirectory_);
+    win::ResetWindowSystem();
+  }
+  std::string programDirectory_;
+};
+
+TEST_F(OutsideMessagesTest, ReadsAndFormatsATextWithTwoArguments) {
+  win::SetProgramDirectory(KV_OUTSIDE_LIBRARY_DIR);
+  struct TCase {
+    UINT id;
+    format::Arg first;
+    format::Arg second;
+    bool found;
+    const char* expected;
+  };
+  const TCase cases[] = {
+      {1, "SYS", 12, true, "Volume SYS is full (12 blocks free)."},
+      {2, 5, "F:\\KELVAN", true, "Error 5 on F:\\KELVAN."},
+      {3, "X", 1, true, "No arguments."},
+      {700, "STAGE1", 70000, true, "Server STAGE1: 70000"},
+      // Arguments of the other class are not read: the conversion stands as written.
+      {2, "A%s", "B", true, "Error %d on B."},
+      {4, "X", 1, false, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.id);
+    char out[MESSAGE_ROOM];
+    out[0] = 'Q';
+    EXPECT_EQ(ReadErrorMessage(c.id, c.first, c.second, out, sizeof out), c.found);
+    EXPECT_STREQ(out, c.expected);
+  }
+  // Bounded by the caller's room.
+  char small[10];
+  EXPECT_TRUE(ReadErrorMessage(1, "SYS", 12, small, sizeof small));
+  EXPECT_STREQ(small, "Volume SY");
+  // Each reading lets go of the library again.
+  EXPECT_TRUE(ReadErrorMessage(3, 0, 0, small, sizeof small));
+  HINSTANCE library = LoadLibrary(ERROR_MESSAGE_LIBRARY);
+  EXPECT_TRUE(FreeLibrary(library));
+  EXPECT_FALSE(FreeLibrary(library));
+}
+
+TEST_F(OutsideMessagesTest, WithoutTheLibraryNothingIsRead) {
+  // The programs' folder holds no such library.
+  char out[MESSAGE_ROOM] = "stale";
+  EXPECT_FALSE(ReadErrorMessage(1, "SYS", 12, out, sizeof out));
+  EXPECT_STREQ(out, "");
+  EXPECT_FALSE(ReadErrorMessage(1, "SYS", 12, nullptr, 0));
 }
 
 }  // namespace
