@@ -70,13 +70,13 @@ constexpr RctKeySpecEntry CONFIG_KEY_SPECS[] = {
 };
 
 std::array<std::uint8_t, CONFIG_SPEC_LENGTH> ConfigDbSpec() {
-  std::array<std::uint8_t, CONFIG_SPEC_LENGTH> spec{};
-  const std::span<std::uint8_t> bytes = spec;
+  std::array<std::uint8_t, CONFIG_SPEC_LENGTH> definition{};
+  const std::span<std::uint8_t> bytes = definition;
   codec::Encode(RCT_FILE_SPEC_LAYOUT, CONFIG_FILE_SPEC, bytes.first(RCT_FILE_SPEC_SIZE));
   for (std::size_t i = 0; i < std::size(CONFIG_KEY_SPECS); ++i)
     codec::Encode(RCT_KEY_SPEC_LAYOUT, CONFIG_KEY_SPECS[i],
                   bytes.subspan(RCT_FILE_SPEC_SIZE + i * RCT_KEY_SPEC_SIZE, RCT_KEY_SPEC_SIZE));
-  return spec;
+  return definition;
 }
 
 RctStatus CreateConfigDatabase(std::string_view directory, const char* fileName) {

@@ -319,38 +319,38 @@ TEST_F(ConsoleDatabase, DeleteCurrentTakesTheRowLastReadAndTheScanGoesOn) {
 }
 
 TEST_F(ConsoleDatabase, CreateMakesAClosedEmptyFileAndNothingWhenItCannot) {
-  TBytes spec(installer::NODES_SPEC_LENGTH);
-  ASSERT_TRUE(installer::EncodeDbFileSpec(installer::NODES_DB_SPEC, spec));
+  TBytes fileSpec(installer::NODES_SPEC_LENGTH);
+  ASSERT_TRUE(installer::EncodeDbFileSpec(installer::NODES_DB_SPEC, fileSpec));
   const std::string path = Path(common::NODES_DB_FILE);
-  ASSERT_EQ(DbCreate(spec, path), RCT_STATUS_OK);
+  ASSERT_EQ(DbCreate(fileSpec, path), RCT_STATUS_OK);
   ASSERT_EQ(DbInsertInto(path, NodeBytes(Node(1, "STAGE1", ""))), RCT_STATUS_OK);
   EXPECT_EQ(NodeRows(path), std::vector<std::string>{"1:STAGE1::36"});
 
   // Made anew, empty; a close that fails after the creation does not make it a failure.
   RctInjectFault(RCT_OP_CLOSE, 1, RCT_STATUS_IO_ERROR);
-  EXPECT_EQ(DbCreate(spec, path), RCT_STATUS_OK);
+  EXPECT_EQ(DbCreate(fileSpec, path), RCT_STATUS_OK);
   DbReset();
   EXPECT_EQ(NodeRows(path), std::vector<std::string>{});
 
   struct TCase {
     const char* what;
     std::string path;
-    TBytes spec;
+    TBytes fileSpec;
     bool failAllocation;
     RctStatus expected;
   };
-  TBytes badSpec = spec;
+  TBytes badSpec = fileSpec;
   badSpec[0] = 0;  // no record length
   const TCase cases[] = {
-      {"no position block", Path("NEW1.DAT"), spec, true, DB_NO_POSITION_BLOCK},
-      {"bad specification", Path("NEW2.DAT"), badSpec, false, RCT_STATUS_INVALID_RECORD_LENGTH},
-      {"no such folder", "C:\\NOWHERE\\NEW3.DAT", spec, false, RCT_STATUS_PATH_NOT_FOUND},
-      {"path longer than a key buffer", "C:\\" + std::string(300, 'A'), spec, false, RCT_STATUS_INVALID_FILE_NAME},
+      {"no position block", Path("NEW1.DAT"), fileSpec, true, DB_NO_POSITION_BLOCK},
+      {"bad file specification", Path("NEW2.DAT"), badSpec, false, RCT_STATUS_INVALID_RECORD_LENGTH},
+      {"no such folder", "C:\\NOWHERE\\NEW3.DAT", fileSpec, false, RCT_STATUS_PATH_NOT_FOUND},
+      {"path longer than a key buffer", "C:\\" + std::string(300, 'A'), fileSpec, false, RCT_STATUS_INVALID_FILE_NAME},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.failAllocation) win::FailGlobalAllocAt(1);
-    EXPECT_EQ(DbCreate(c.spec, c.path), c.expected);
+    EXPECT_EQ(DbCreate(c.fileSpec, c.path), c.expected);
     win::FailGlobalAllocAt(0);
     void* block = nullptr;
     EXPECT_NE(DbOpen(c.path, RCT_MODE_READ_ONLY, block), RCT_STATUS_OK);

@@ -45,9 +45,9 @@ class TSpecImage {
   std::size_t segments_ = 0;
 };
 
-TBytes Encoded(const DbFileSpec& spec, std::size_t length) {
+TBytes Encoded(const DbFileSpec& fileSpec, std::size_t length) {
   TBytes bytes(length, 0xEE);
-  EXPECT_TRUE(EncodeDbFileSpec(spec, bytes));
+  EXPECT_TRUE(EncodeDbFileSpec(fileSpec, bytes));
   return bytes;
 }
 

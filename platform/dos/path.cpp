@@ -130,16 +130,16 @@ DosResult ParsePath(std::string_view path, ResolveFor mode, TParsedPath& out, fs
   std::string_view rest = text;
   std::size_t colon = text.find(':');
   if (colon != std::string::npos && colon < text.find('\\')) {
-    std::string_view spec = rest.substr(0, colon);
+    std::string_view driveSpec = rest.substr(0, colon);
     rest.remove_prefix(colon + 1);
-    if (spec.size() == 1) {
-      out.drive = ToUpperAscii(spec[0]);
+    if (driveSpec.size() == 1) {
+      out.drive = ToUpperAscii(driveSpec[0]);
       if (out.drive < 'A' || out.drive > 'Z') return DOSERR_INVALID_DRIVE;
     } else {
-      if (spec.empty()) return DOSERR_INVALID_DRIVE;
-      for (char c : spec)
+      if (driveSpec.empty()) return DOSERR_INVALID_DRIVE;
+      for (char c : driveSpec)
         if (IsForbiddenNameChar(static_cast<unsigned char>(c))) return DOSERR_INVALID_DRIVE;
-      out.volume = ToUpperAscii(spec);
+      out.volume = ToUpperAscii(driveSpec);
     }
   } else {
     out.drive = CurrentDrive();

@@ -26,12 +26,12 @@ struct Spec {
 
 // Reads one conversion starting at fmt[at] == '%'; at ends after it.
 Spec ScanSpec(std::string_view fmt, std::size_t& at) {
-  Spec spec;
+  Spec directive;
   const std::size_t start = at++;
   auto finish = [&](bool ok) {
-    spec.wellFormed = ok;
-    spec.source = fmt.substr(start, at - start);
-    return spec;
+    directive.wellFormed = ok;
+    directive.source = fmt.substr(start, at - start);
+    return directive;
   };
   auto number = [&](int& value) {
     value = 0;
@@ -43,32 +43,32 @@ Spec ScanSpec(std::string_view fmt, std::size_t& at) {
   };
   for (; at < fmt.size(); ++at) {
     char c = fmt[at];
-    if (c == '-') spec.left = true;
-    else if (c == '0') spec.zero = true;
-    else if (c == '+') spec.plus = true;
-    else if (c == ' ') spec.space = true;
-    else if (c == '#') spec.alt = true;
+    if (c == '-') directive.left = true;
+    else if (c == '0') directive.zero = true;
+    else if (c == '+') directive.plus = true;
+    else if (c == ' ') directive.space = true;
+    else if (c == '#') directive.alt = true;
     else break;
   }
   if (at < fmt.size() && fmt[at] == '*') {
-    spec.starWidth = true;
+    directive.starWidth = true;
     ++at;
-  } else if (!number(spec.width)) {
+  } else if (!number(directive.width)) {
     return finish(false);
   }
   if (at < fmt.size() && fmt[at] == '.') {
     ++at;
     if (at < fmt.size() && fmt[at] == '*') {
-      spec.starPrecision = true;
+      directive.starPrecision = true;
       ++at;
-    } else if (!number(spec.precision)) {
+    } else if (!number(directive.precision)) {
       return finish(false);
     }
   }
-  if (at < fmt.size() && (fmt[at] == 'l' || fmt[at] == 'h')) spec.isLong = fmt[at++] == 'l';
+  if (at < fmt.size() && (fmt[at] == 'l' || fmt[at] == 'h')) directive.isLong = fmt[at++] == 'l';
   if (at >= fmt.size()) return finish(false);
-  spec.conversion = fmt[at++];
-  switch (spec.conversion) {
+  directive.conversion = fmt[at++];
+  switch (directive.conversion) {
     case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c': case 's': case '%':
       return finish(true);
     default:
@@ -76,9 +76,9 @@ Spec ScanSpec(std::string_view fmt, std::size_t& at) {
   }
 }
 
-int ArgumentsTaken(const Spec& spec) {
-  if (spec.conversion == '%') return 0;
-  return 1 + (spec.starWidth ? 1 : 0) + (spec.starPrecision ? 1 : 0);
+int ArgumentsTaken(const Spec& directive) {
+  if (directive.conversion == '%') return 0;
+  return 1 + (directive.starWidth ? 1 : 0) + (directive.starPrecision ? 1 : 0);
 }
 
 bool Accepts(char conversion, ArgKind kind) {
@@ -98,9 +98,9 @@ void ScanFormat(std::string_view fmt, TextFn onText, SpecFn onSpec) {
     if (percent > at) onText(fmt.substr(at, percent - at));
     at = percent;
     if (at >= fmt.size()) break;
-    Spec spec = ScanSpec(fmt, at);
-    onSpec(spec, position);
-    if (spec.wellFormed) position += ArgumentsTaken(spec);
+    Spec directive = ScanSpec(fmt, at);
+    onSpec(directive, position);
+    if (directive.wellFormed) position += ArgumentsTaken(directive);
   }
 }
 
@@ -133,10 +133,10 @@ class TSink {
   std::size_t length_ = 0;
 };
 
-void PutPadded(TSink& sink, const Spec& spec, std::string_view prefix, std::string_view body, bool zeroPad) {
-  int pad = spec.width - static_cast<int>(prefix.size() + body.size());
+void PutPadded(TSink& sink, const Spec& directive, std::string_view prefix, std::string_view body, bool zeroPad) {
+  int pad = directive.width - static_cast<int>(prefix.size() + body.size());
   if (pad < 0) pad = 0;
-  if (spec.left) {
+  if (directive.left) {
     sink.Put(prefix);
     sink.Put(body);
     sink.Repeat(' ', pad);
@@ -151,17 +151,17 @@ void PutPadded(TSink& sink, const Spec& spec, std::string_view prefix, std::stri
   }
 }
 
-void PutText(TSink& sink, const Spec& spec, std::string_view text) {
-  if (spec.precision >= 0 && static_cast<std::size_t>(spec.precision) < text.size())
-    text = text.substr(0, static_cast<std::size_t>(spec.precision));
-  PutPadded(sink, spec, {}, text, spec.zero);
+void PutText(TSink& sink, const Spec& directive, std::string_view text) {
+  if (directive.precision >= 0 && static_cast<std::size_t>(directive.precision) < text.size())
+    text = text.substr(0, static_cast<std::size_t>(directive.precision));
+  PutPadded(sink, directive, {}, text, directive.zero);
 }
 
-void PutInteger(TSink& sink, const Spec& spec, std::int64_t raw) {
-  const char conv = spec.conversion;
+void PutInteger(TSink& sink, const Spec& directive, std::int64_t raw) {
+  const char conv = directive.conversion;
   const bool isSigned = conv == 'd' || conv == 'i';
   std::int64_t value;
-  if (spec.isLong) value = isSigned ? std::int64_t{static_cast<std::int32_t>(raw)} : std::int64_t{static_cast<std::uint32_t>(raw)};
+  if (directive.isLong) value = isSigned ? std::int64_t{static_cast<std::int32_t>(raw)} : std::int64_t{static_cast<std::uint32_t>(raw)};
   else value = isSigned ? std::int64_t{static_cast<std::int16_t>(raw)} : std::int64_t{static_cast<std::uint16_t>(raw)};
 
   const bool negative = value < 0;
@@ -172,18 +172,18 @@ void PutInteger(TSink& sink, const Spec& spec, std::int64_t raw) {
   char digits[MAX_FIELD + 32];
   int count = 0;
   for (std::uint64_t v = magnitude; v != 0; v /= base) digits[count++] = digitSet[v % base];
-  int minimum = spec.precision < 0 ? 1 : spec.precision;
+  int minimum = directive.precision < 0 ? 1 : directive.precision;
   while (count < minimum) digits[count++] = '0';
-  if (spec.alt && conv == 'o' && (count == 0 || digits[count - 1] != '0')) digits[count++] = '0';
+  if (directive.alt && conv == 'o' && (count == 0 || digits[count - 1] != '0')) digits[count++] = '0';
   std::string body(digits, static_cast<std::size_t>(count));
   body.assign(body.rbegin(), body.rend());
 
   std::string prefix;
   if (negative) prefix = "-";
-  else if (isSigned && spec.plus) prefix = "+";
-  else if (isSigned && spec.space) prefix = " ";
-  if (spec.alt && magnitude != 0 && base == 16) prefix += conv == 'X' ? "0X" : "0x";
-  PutPadded(sink, spec, prefix, body, spec.zero && spec.precision < 0);
+  else if (isSigned && directive.plus) prefix = "+";
+  else if (isSigned && directive.space) prefix = " ";
+  if (directive.alt && magnitude != 0 && base == 16) prefix += conv == 'X' ? "0X" : "0x";
+  PutPadded(sink, directive, prefix, body, directive.zero && directive.precision < 0);
 }
 
 void Render(TSink& sink, std::string_view fmt, std::initializer_list<Arg> args) {
@@ -192,9 +192,9 @@ void Render(TSink& sink, std::string_view fmt, std::initializer_list<Arg> args) 
   auto argAt = [&](std::size_t i) -> const Arg* { return i < count ? &list[i] : nullptr; };
 
   ScanFormat(fmt, [&](std::string_view text) { sink.Put(text); },
-             [&](Spec spec, std::size_t position) {
-               if (!spec.wellFormed) return sink.Put(spec.source);
-               if (spec.conversion == '%') return sink.Put('%');
+             [&](Spec directive, std::size_t position) {
+               if (!directive.wellFormed) return sink.Put(directive.source);
+               if (directive.conversion == '%') return sink.Put('%');
                auto starValue = [&](std::optional<int>& into) {
                  const Arg* a = argAt(position++);
                  if (a == nullptr || a->kind == ArgKind::Text) return false;
@@ -202,23 +202,23 @@ void Render(TSink& sink, std::string_view fmt, std::initializer_list<Arg> args) 
                  return true;
                };
                std::optional<int> width, precision;
-               if (spec.starWidth && !starValue(width)) return sink.Put(spec.source);
-               if (spec.starPrecision && !starValue(precision)) return sink.Put(spec.source);
+               if (directive.starWidth && !starValue(width)) return sink.Put(directive.source);
+               if (directive.starPrecision && !starValue(precision)) return sink.Put(directive.source);
                const Arg* a = argAt(position);
-               if (a == nullptr || !Accepts(spec.conversion, a->kind)) return sink.Put(spec.source);
+               if (a == nullptr || !Accepts(directive.conversion, a->kind)) return sink.Put(directive.source);
                if (width) {
-                 if (*width < 0) spec.left = true;
-                 spec.width = *width < 0 ? -*width : *width;
+                 if (*width < 0) directive.left = true;
+                 directive.width = *width < 0 ? -*width : *width;
                }
-               if (precision) spec.precision = *precision < 0 ? -1 : *precision;
+               if (precision) directive.precision = *precision < 0 ? -1 : *precision;
 
-               if (spec.conversion == 's') return PutText(sink, spec, a->text);
-               if (spec.conversion == 'c') {
+               if (directive.conversion == 's') return PutText(sink, directive, a->text);
+               if (directive.conversion == 'c') {
                  const char c = static_cast<char>(a->number);
-                 spec.precision = -1;
-                 return PutText(sink, spec, std::string_view(&c, 1));
+                 directive.precision = -1;
+                 return PutText(sink, directive, std::string_view(&c, 1));
                }
-               PutInteger(sink, spec, a->number);
+               PutInteger(sink, directive, a->number);
              });
   sink.Finish();
 }
@@ -243,8 +243,8 @@ std::string Format(std::string_view fmt, std::initializer_list<Arg> args) {
 bool FormatMatches(std::string_view fmt, std::initializer_list<ArgKind> kinds) {
   bool matches = true;
   ScanFormat(fmt, [](std::string_view) {},
-             [&](const Spec& spec, std::size_t position) {
-               if (!spec.wellFormed) {
+             [&](const Spec& directive, std::size_t position) {
+               if (!directive.wellFormed) {
                  matches = false;
                  return;
                }
@@ -252,10 +252,10 @@ bool FormatMatches(std::string_view fmt, std::initializer_list<ArgKind> kinds) {
                  if (position >= kinds.size() || !Accepts(conversion, kinds.begin()[position])) matches = false;
                  ++position;
                };
-               if (spec.conversion == '%') return;
-               if (spec.starWidth) take('d');
-               if (spec.starPrecision) take('d');
-               take(spec.conversion);
+               if (directive.conversion == '%') return;
+               if (directive.starWidth) take('d');
+               if (directive.starPrecision) take('d');
+               take(directive.conversion);
              });
   return matches;
 }

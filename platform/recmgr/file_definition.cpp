@@ -75,7 +75,7 @@ RctStatus ParseFileSpecification(std::span<const std::uint8_t> bytes, std::uint1
     }
     definition.keys.push_back(std::move(key));
   }
-  definition.specification.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  definition.fileSpecification.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
   out = std::move(definition);
   return RCT_STATUS_OK;
 }

@@ -1,4 +1,4 @@
-// A record-manager file's definition, read from the file specification bytes of a create.
+// A record-manager file's definition, read from the file fileSpecification bytes of a create.
 //
 // ParseFileSpecification accepts only what the record manager can keep: every segment lies inside
 // the record, every flag and type is known, each key's value fits a key buffer of
@@ -19,7 +19,7 @@ struct TFileDefinition {
   std::uint16_t recordLength = 0;
   std::uint16_t pageSize = 0;
   std::vector<TKeyDefinition> keys;
-  std::vector<std::uint8_t> specification;  // the bytes parsed
+  std::vector<std::uint8_t> fileSpecification;  // the bytes parsed
 };
 
 // maxPageSize is the start option /p.

@@ -106,8 +106,8 @@ RctStatus OpenIntoBlock(TRecordManager& manager, std::uint16_t operation, void* 
   recmgr::TFileDefinition definition;
   if (create) {
     if (!data || !dataLength) return RCT_STATUS_INVALID_SPECIFICATION;
-    std::span<const std::uint8_t> specification(static_cast<const std::uint8_t*>(data), *dataLength);
-    RctStatus status = recmgr::ParseFileSpecification(specification, manager.options.maxPageSize, definition);
+    std::span<const std::uint8_t> fileSpecification(static_cast<const std::uint8_t*>(data), *dataLength);
+    RctStatus status = recmgr::ParseFileSpecification(fileSpecification, manager.options.maxPageSize, definition);
     if (status != RCT_STATUS_OK) return status;
   }
   std::filesystem::path hostPath;

@@ -32,7 +32,7 @@ constexpr const char* GENERAL_SQL[GENERAL_SLOTS] = {
     "BEGIN IMMEDIATE",
     "COMMIT",
     "PRAGMA schema_version",
-    "SELECT specification FROM definition WHERE id = 0",
+    "SELECT file_specification FROM definition WHERE id = 0",
     "INSERT INTO records (data) VALUES (?2)",
     "SELECT data FROM records WHERE seq = ?1 AND data IS NOT NULL",
     "UPDATE records SET data = ?2 WHERE seq = ?1",
@@ -257,7 +257,7 @@ RctStatus TRecordFile::Recreate(const TFileDefinition& definition) {
   std::string ddl;
   for (const auto& name : old) ddl += "DROP TABLE \"" + name + "\";";
   ddl +=
-      "CREATE TABLE definition (id INTEGER PRIMARY KEY CHECK (id = 0), specification BLOB NOT NULL);"
+      "CREATE TABLE definition (id INTEGER PRIMARY KEY CHECK (id = 0), file_specification BLOB NOT NULL);"
       "CREATE TABLE records (seq INTEGER PRIMARY KEY, data BLOB);";
   for (std::size_t k = 0; k < definition.keys.size(); ++k)
     ddl += "CREATE TABLE key" + std::to_string(k) +
@@ -266,9 +266,9 @@ RctStatus TRecordFile::Recreate(const TFileDefinition& definition) {
   if (rc != SQLITE_OK) return StatusOf(rc);
 
   sqlite3_stmt* insert = nullptr;
-  rc = sqlite3_prepare_v2(db_, "INSERT INTO definition (id, specification) VALUES (0, ?1)", -1, &insert, nullptr);
+  rc = sqlite3_prepare_v2(db_, "INSERT INTO definition (id, file_specification) VALUES (0, ?1)", -1, &insert, nullptr);
   if (rc == SQLITE_OK) {
-    BindBlob(insert, 1, definition.specification.data(), definition.specification.size());
+    BindBlob(insert, 1, definition.fileSpecification.data(), definition.fileSpecification.size());
     rc = sqlite3_step(insert);
   }
   sqlite3_finalize(insert);
@@ -324,10 +324,10 @@ RctStatus TRecordFile::LoadDefinition() {
   TStatementUse use(statement);
   int rc = sqlite3_step(statement);
   if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? RCT_STATUS_NOT_A_RECORD_FILE : StatusOf(rc);
-  std::vector<std::uint8_t> specification;
-  ColumnBytes(statement, 0, specification);
+  std::vector<std::uint8_t> fileSpecification;
+  ColumnBytes(statement, 0, fileSpecification);
   TFileDefinition definition;
-  if (ParseFileSpecification(specification, STORED_MAX_PAGE_SIZE, definition) != RCT_STATUS_OK)
+  if (ParseFileSpecification(fileSpecification, STORED_MAX_PAGE_SIZE, definition) != RCT_STATUS_OK)
     return RCT_STATUS_NOT_A_RECORD_FILE;
   definition_ = std::move(definition);
   return RCT_STATUS_OK;

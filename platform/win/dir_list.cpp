@@ -2,7 +2,7 @@
 // "[name]", drives as "[-c-]", and the selection read back as a name, "name\" or "c:".
 //
 // Invariants: a list shows names as the directory listing of this platform did, in lower case;
-// the path spec given to DlgDirList is written back (the pattern alone) only when that fits in
+// the path searchSpec given to DlgDirList is written back (the pattern alone) only when that fits in
 // the text it held; every copy into a caller's buffer is bounded by its room.
 #include <algorithm>
 #include <cstring>
@@ -31,13 +31,13 @@ bool IsRootDirectory() {
 std::vector<std::string> DirectoryListEntries(std::string_view pattern, UINT fileType, bool& ok) {
   std::vector<std::string> out;
   ok = true;
-  std::string spec = pattern.empty() ? std::string("*.*") : std::string(pattern);
+  std::string searchSpec = pattern.empty() ? std::string("*.*") : std::string(pattern);
   if (!(fileType & DDL_EXCLUSIVE) || (fileType & (DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE))) {
     std::uint16_t mask = dos::ATTR_NORMAL;
     if (fileType & DDL_HIDDEN) mask |= dos::ATTR_HIDDEN;
     if (fileType & DDL_SYSTEM) mask |= dos::ATTR_SYSTEM;
     dos::TFindData find;
-    dos::DosResult rc = dos::FindFirst(spec, mask, find);
+    dos::DosResult rc = dos::FindFirst(searchSpec, mask, find);
     if (rc != dos::DOS_OK && rc != dos::DOSERR_FILE_NOT_FOUND && rc != dos::DOSERR_NO_MORE_FILES) {
       ok = false;
       return out;
@@ -49,8 +49,8 @@ std::vector<std::string> DirectoryListEntries(std::string_view pattern, UINT fil
     }
   }
   if (fileType & DDL_DIRECTORY) {
-    std::size_t cut = spec.find_last_of("\\:");
-    std::string dirSpec = (cut == std::string::npos ? std::string() : spec.substr(0, cut + 1)) + "*.*";
+    std::size_t cut = searchSpec.find_last_of("\\:");
+    std::string dirSpec = (cut == std::string::npos ? std::string() : searchSpec.substr(0, cut + 1)) + "*.*";
     if (cut == std::string::npos && !IsRootDirectory()) out.push_back("[..]");
     dos::TFindData find;
     for (dos::DosResult rc = dos::FindFirst(dirSpec, dos::ATTR_DIRECTORY, find); rc == dos::DOS_OK;
@@ -76,18 +76,18 @@ std::vector<std::string> DirectoryListEntries(std::string_view pattern, UINT fil
 using namespace win::detail;
 
 int DlgDirList(HWND dialog, LPSTR pathSpec, int listBoxId, int staticPathId, UINT fileType) {
-  std::string spec = pathSpec != nullptr && *pathSpec != 0 ? std::string(pathSpec) : std::string("*.*");
-  std::replace(spec.begin(), spec.end(), '/', '\\');
-  std::string pattern = spec;
-  std::size_t cut = spec.find_last_of("\\:");
-  std::string place = cut == std::string::npos ? std::string() : spec.substr(0, cut + 1);
-  if (cut != std::string::npos) pattern = spec.substr(cut + 1);
+  std::string searchSpec = pathSpec != nullptr && *pathSpec != 0 ? std::string(pathSpec) : std::string("*.*");
+  std::replace(searchSpec.begin(), searchSpec.end(), '/', '\\');
+  std::string pattern = searchSpec;
+  std::size_t cut = searchSpec.find_last_of("\\:");
+  std::string place = cut == std::string::npos ? std::string() : searchSpec.substr(0, cut + 1);
+  if (cut != std::string::npos) pattern = searchSpec.substr(cut + 1);
   if (pattern.find_first_of("*?") == std::string::npos) {
     // A name without wildcards is a directory (or drive) to go to.
     dos::ResolvedPath resolved;
     if (!pattern.empty() || !place.empty()) {
-      if (dos::ResolvePath(spec, resolved) != dos::DOS_OK || !resolved.isDirectory) return FALSE;
-      place = spec;
+      if (dos::ResolvePath(searchSpec, resolved) != dos::DOS_OK || !resolved.isDirectory) return FALSE;
+      place = searchSpec;
     }
     pattern = "*.*";
   }

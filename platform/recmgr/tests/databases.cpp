@@ -103,8 +103,8 @@ TBytes PathKey(const std::string& dosPath) {
 
 }  // namespace
 
-RctStatus CreateFile(TBlock& block, const std::string& dosPath, const TBytes& spec) {
-  TBytes data = spec;
+RctStatus CreateFile(TBlock& block, const std::string& dosPath, const TBytes& fileSpec) {
+  TBytes data = fileSpec;
   TBytes key = PathKey(dosPath);
   auto length = static_cast<std::uint16_t>(data.size());
   return RctCall(RCT_OP_CREATE, block.get(), data.data(), &length, key.data(), 255, 0);

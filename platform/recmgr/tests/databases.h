@@ -42,7 +42,7 @@ struct TDistributionDatabase {
   std::uint16_t recordLength;
   std::uint16_t keyCount;
   std::uint16_t segmentCount;
-  TBytes (*spec)();
+  TBytes (*fileSpec)();
 };
 extern const std::array<TDistributionDatabase, 6> DISTRIBUTION_DATABASES;
 
@@ -105,7 +105,7 @@ struct TBlock {
   void* get() { return bytes.data(); }
 };
 
-RctStatus CreateFile(TBlock& block, const std::string& dosPath, const TBytes& spec);
+RctStatus CreateFile(TBlock& block, const std::string& dosPath, const TBytes& fileSpec);
 RctStatus OpenFile(TBlock& block, const std::string& dosPath, std::int8_t mode = RCT_MODE_NORMAL);
 RctStatus CloseFile(TBlock& block);
 RctStatus Insert(TBlock& block, TBytes record, std::int8_t key = 0);

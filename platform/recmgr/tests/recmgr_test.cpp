@@ -34,8 +34,8 @@ class RecordManager : public ::testing::Test {
     return resolved.hostPath;
   }
   // Creates the file and leaves it open in `block`.
-  void CreateOpen(TBlock& block, const char* name, const TBytes& spec) {
-    ASSERT_EQ(CreateFile(block, Path(name), spec), RCT_STATUS_OK);
+  void CreateOpen(TBlock& block, const char* name, const TBytes& fileSpec) {
+    ASSERT_EQ(CreateFile(block, Path(name), fileSpec), RCT_STATUS_OK);
   }
 
   std::string dir_;
@@ -66,8 +66,8 @@ std::vector<std::string> ServerNames(const std::vector<TBytes>& records) {
 TEST_F(RecordManager, SixDatabasesAreSqliteFilesHoldingTheirSpecification) {
   for (const auto& database : DISTRIBUTION_DATABASES) {
     TBlock block;
-    TBytes spec = database.spec();
-    ASSERT_EQ(CreateFile(block, Path(database.fileName), spec), RCT_STATUS_OK) << database.fileName;
+    TBytes fileSpec = database.fileSpec();
+    ASSERT_EQ(CreateFile(block, Path(database.fileName), fileSpec), RCT_STATUS_OK) << database.fileName;
     ASSERT_EQ(CloseFile(block), RCT_STATUS_OK);
     ASSERT_EQ(OpenFile(block, Path(database.fileName)), RCT_STATUS_OK) << database.fileName;
     TBytes record(database.recordLength, 0x41);
@@ -78,14 +78,14 @@ TEST_F(RecordManager, SixDatabasesAreSqliteFilesHoldingTheirSpecification) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(HostPath(database.fileName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* statement = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT specification, (SELECT count(*) FROM records) FROM definition", -1,
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT file_specification, (SELECT count(*) FROM records) FROM definition", -1,
                                  &statement, nullptr),
               SQLITE_OK)
         << database.fileName;
     ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
     const auto* stored = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, 0));
     TBytes storedSpec(stored, stored + sqlite3_column_bytes(statement, 0));
-    EXPECT_EQ(storedSpec, TBytes(spec.begin(), spec.begin() + 16 + 16 * database.segmentCount)) << database.fileName;
+    EXPECT_EQ(storedSpec, TBytes(fileSpec.begin(), fileSpec.begin() + 16 + 16 * database.segmentCount)) << database.fileName;
     EXPECT_EQ(sqlite3_column_int(statement, 1), 1);
     sqlite3_finalize(statement);
     sqlite3_close(db);
@@ -317,9 +317,9 @@ TEST_F(RecordManager, EachBlockHasItsOwnPosition) {
 
 TEST_F(RecordManager, NullKeyLeavesOutRecordsWhoseKeyIsAllNullBytes) {
   // Key 0 unique on the first 4 bytes; key 1 on bytes 5-8, null when all spaces.
-  TBytes spec = BuildSpec(48, 8, 2, {{1, 4, 0}, {5, 4, RCT_KEY_NULL | RCT_KEY_MODIFIABLE, 0, ' '}});
+  TBytes fileSpec = BuildSpec(48, 8, 2, {{1, 4, 0}, {5, 4, RCT_KEY_NULL | RCT_KEY_MODIFIABLE, 0, ' '}});
   TBlock block;
-  CreateOpen(block, "NULLKEY.DAT", spec);
+  CreateOpen(block, "NULLKEY.DAT", fileSpec);
   auto record = [](const char* text) { return TBytes(text, text + 8); };
   ASSERT_EQ(Insert(block, record("0001    ")), RCT_STATUS_OK);
   ASSERT_EQ(Insert(block, record("0002    ")), RCT_STATUS_OK);  // two nulls do not collide
@@ -396,9 +396,9 @@ TEST_F(RecordManager, BadSpecificationIsRefusedAndTheExistingFileKept) {
       {unknownFlag, RCT_STATUS_INVALID_KEY_DEFINITION},
       {BuildSpec(512, 400, 1, {{1, 200, 0x10}, {201, 100, 0}}), RCT_STATUS_INVALID_KEY_DEFINITION},  // key > 255
   };
-  for (const auto& [spec, status] : cases) {
+  for (const auto& [fileSpec, status] : cases) {
     TBlock attempt;
-    EXPECT_EQ(CreateFile(attempt, Path("REPORTS.DAT"), spec), status);
+    EXPECT_EQ(CreateFile(attempt, Path("REPORTS.DAT"), fileSpec), status);
     EXPECT_EQ(Get(attempt, RCT_OP_GET_FIRST, 0).status, RCT_STATUS_FILE_NOT_OPEN);
   }
   ASSERT_EQ(OpenFile(block, Path("REPORTS.DAT")), RCT_STATUS_OK);

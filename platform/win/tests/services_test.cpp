@@ -238,9 +238,9 @@ TEST_F(ServicesTest, DirectoryListShowsFilesDirectoriesAndDrivesAndTheSelectionR
 
   RegisterAllControls();
   HWND dialog = CreateDialog(win::ProgramInstance(), "DLG_ALL", nullptr, [](HWND, UINT m, WPARAM, LPARAM) -> BOOL { return m == WM_INITDIALOG; });
-  char spec[64] = "C:\\KELVAN\\PACKAGES\\*.JCF";
-  ASSERT_TRUE(DlgDirList(dialog, spec, ID_SORTED_LIST, ID_STATIC, DDL_DIRECTORY | DDL_DRIVES));
-  EXPECT_STREQ(spec, "*.JCF") << "the pattern is left in the spec";
+  char searchSpec[64] = "C:\\KELVAN\\PACKAGES\\*.JCF";
+  ASSERT_TRUE(DlgDirList(dialog, searchSpec, ID_SORTED_LIST, ID_STATIC, DDL_DIRECTORY | DDL_DRIVES));
+  EXPECT_STREQ(searchSpec, "*.JCF") << "the pattern is left in the searchSpec";
   char text[64];
   GetDlgItemText(dialog, ID_STATIC, text, sizeof text);
   EXPECT_STREQ(text, "c:\\kelvan\\packages");
