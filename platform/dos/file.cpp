@@ -70,16 +70,18 @@ DosResult WriteRaw(int fd, const char* buffer, std::size_t count, std::size_t& d
   return DOS_OK;
 }
 
-// Opens the resolved entry's leaf as a regular file and takes its share locks.
-DosResult OpenResolved(const detail::TResolvedEntry& entry, int flags, std::uint16_t mode, detail::TFd& fd) {
+// Opens the resolved entry's leaf as a regular file and takes its share locks; `st` is what the
+// descriptor opened.
+DosResult OpenResolved(const detail::TResolvedEntry& entry, int flags, std::uint16_t mode, detail::TFd& fd,
+                       struct stat& st) {
   detail::TFd parent;
   std::string leaf;
   if (DosResult rc = detail::OpenParent(entry, parent, leaf); rc != DOS_OK) return rc;
   fd = detail::TFd(::openat(parent.Get(), leaf.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
   if (fd.Get() < 0) return detail::FromErrno(errno);
-  struct stat st {};
   if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return DOSERR_ACCESS_DENIED;
-  ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+  // Back to blocking: F_SETFL changes only the status flags, and none but O_NONBLOCK was asked for.
+  ::fcntl(fd.Get(), F_SETFL, 0);
   return detail::AcquireShare(fd.Get(), ShareRequestOf(mode));
 }
 
@@ -261,7 +263,8 @@ DosResult OpenFile(std::string_view path, std::uint16_t mode, TDosFile& file) {
   if (CanWrite(mode) && detail::IsReadOnly(entry.st)) return DOSERR_ACCESS_DENIED;
 
   detail::TFd fd;
-  if (DosResult rc = OpenResolved(entry, CanWrite(mode) ? O_RDWR : O_RDONLY, mode, fd); rc != DOS_OK) return rc;
+  struct stat st {};
+  if (DosResult rc = OpenResolved(entry, CanWrite(mode) ? O_RDWR : O_RDONLY, mode, fd, st); rc != DOS_OK) return rc;
   file.fd_ = fd.Release();
   file.mode_ = mode;
   file.hostPath_ = std::move(entry.pub.hostPath);
@@ -283,13 +286,15 @@ DosResult CreateFile(std::string_view path, std::uint16_t attributes, std::uint1
   }
 
   detail::TFd fd;
-  DosResult rc = OpenResolved(entry, O_RDWR | O_CREAT | (exclusive ? O_EXCL : 0), mode, fd);
+  struct stat st {};
+  DosResult rc = OpenResolved(entry, O_RDWR | O_CREAT | (exclusive ? O_EXCL : 0), mode, fd, st);
   if (rc != DOS_OK) return rc;
   // Truncate only once the share check passed: a file another open denies writing stays whole.
-  if (!exclusive && ::ftruncate(fd.Get(), 0) != 0) return detail::FromErrno(errno, DOSERR_WRITE_FAULT);
+  // A file that was empty when opened needs none (a write since then came after the create).
+  if (!exclusive && st.st_size != 0 && ::ftruncate(fd.Get(), 0) != 0)
+    return detail::FromErrno(errno, DOSERR_WRITE_FAULT);
   if ((attributes & ATTR_READONLY) != 0) {
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || ::fchmod(fd.Get(), st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) != 0)
+    if (::fchmod(fd.Get(), st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) != 0)
       return detail::FromErrno(errno);
   }
   file.fd_ = fd.Release();

@@ -2,8 +2,8 @@
 //
 // A TResolvedEntry keeps, beside the public ResolvedPath, the real (symlink-free) root of its drive
 // and the real components below it. Operations never reopen a resolved host path as a string:
-// they walk those components from the root with openat and O_NOFOLLOW, so a directory swapped for
-// a link after the path was resolved cannot lead outside the drive.
+// they walk those components from the root again without following links, so a directory swapped
+// for a link after the path was resolved cannot lead outside the drive.
 #pragma once
 
 #include <dirent.h>
@@ -23,6 +23,7 @@ namespace dos::detail {
 // ---- names ----------------------------------------------------------------------------------
 
 inline char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string ToUpperAscii(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // Case-insensitive order with byte order breaking ties, so a listing is the same on every run.
@@ -66,9 +67,10 @@ class TFd {
 
 // The host root of a drive letter (upper-case), or false when the letter is no drive.
 bool DriveRoot(char letter, std::filesystem::path& root);
-// The stored current directory of a drive ("\" or "\A\B"), and the current drive.
+// The current drive and its host root in one look at the mappings; false when it is no drive.
+bool CurrentDriveRoot(char& letter, std::filesystem::path& root);
+// The stored current directory of a drive ("\" or "\A\B").
 std::string CurrentDirectoryOf(char letter);
-char CurrentDrive();
 // Every drive's current directory, for the rmdir check.
 std::vector<std::pair<char, std::string>> CurrentDirectories();
 // Calls the volume resolver, or false when none is set or it knows no such volume.
@@ -83,8 +85,9 @@ struct TResolvedEntry {
 
 DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out);
 
-// Opens the directory holding the entry by walking `real` from the root without following links.
-// The entry must not be the root itself (DOSERR_ACCESS_DENIED).
+// Opens the directory holding the entry by walking `real` from the root without following links
+// (one openat2 refusing links where the kernel has it). The entry must not be the root itself
+// (DOSERR_ACCESS_DENIED).
 DosResult OpenParent(const TResolvedEntry& entry, TFd& parent, std::string& leaf);
 
 // Stats `name` in a real directory below `rootReal`; a link is followed only when it stays inside.

@@ -13,10 +13,14 @@
 // DOS never allowed in a name (control characters, wildcards, ':' past the drive) are refused.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -36,6 +40,20 @@ bool RealPath(const fs::path& path, std::string& real) {
   if (!resolved) return false;
   real = resolved.get();
   return true;
+}
+
+// The real path of an open directory, as the kernel names it; realpath of `path` where /proc
+// cannot tell (not mounted, or the directory was removed).
+bool RealPathOf(int fd, const fs::path& path, std::string& real) {
+  char link[PATH_MAX + 1];
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  ssize_t n = ::readlink(proc.c_str(), link, PATH_MAX);
+  if (n > 0 && link[0] == '/') {
+    real.assign(link, static_cast<std::size_t>(n));
+    constexpr std::string_view DELETED = " (deleted)";
+    if (!real.ends_with(DELETED)) return true;
+  }
+  return RealPath(path, real);
 }
 
 bool IsInside(const std::string& rootReal, const std::string& real) {
@@ -62,19 +80,47 @@ fs::path Join(const fs::path& root, const std::vector<std::string>& parts) {
   return path;
 }
 
-// The name under which `wanted` exists in `dir`: exact first, else the first case-insensitive
-// match in byte order. Empty when there is none.
-std::string LookupName(const fs::path& dir, const std::string& wanted) {
-  struct stat st {};
-  if (::lstat((dir / wanted).c_str(), &st) == 0) return wanted;
-  std::unique_ptr<DIR, TDirCloser> listing(::opendir(dir.c_str()));
-  if (!listing) return {};
+// The first name in byte order among the entries of the open directory `dirFd` that equal
+// `wanted` ignoring case; empty when there is none. Read with getdents64 into one large buffer:
+// a job directory of a thousand names is then two system calls.
+std::string ScanForName(int dirFd, std::string_view wanted) {
+  constexpr std::size_t BUFFER_SIZE = 64 * 1024;
+  std::unique_ptr<char[]> buffer(new char[BUFFER_SIZE]);
   std::string best;
-  while (const dirent* ent = ::readdir(listing.get())) {
-    std::string_view name = ent->d_name;
-    if (EqualsIgnoreCase(name, wanted) && (best.empty() || name < best)) best = name;
+  for (;;) {
+    ssize_t n = ::getdents64(dirFd, buffer.get(), BUFFER_SIZE);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* ent = reinterpret_cast<const dirent64*>(buffer.get() + at);
+      at += ent->d_reclen;
+      std::string_view name = ent->d_name;
+      if (EqualsIgnoreCase(name, wanted) && (best.empty() || name < best)) best = name;
+    }
   }
   return best;
+}
+
+// The name under which `wanted` exists in the directory: exact first, else the first
+// case-insensitive match in byte order. The all-upper-case spelling sorts first among the case
+// variants of a name (upper-case letters come before lower-case ones), so when it exists it is
+// the answer without a scan. Empty when there is none. `at` and `dir` name the directory either
+// as a descriptor (`dir` relative to it, usually ".") or as a path (`at` = AT_FDCWD). `st` is
+// the entry's lstat when a name is returned.
+std::string LookupName(int at, const fs::path& dir, const std::string& wanted, struct stat& st) {
+  auto present = [&](const std::string& name) {
+    return ::fstatat(at, (dir / name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  };
+  if (present(wanted)) return wanted;
+  // A name without letters ("00000001") has no other spelling: the exact probe was the answer.
+  if (std::none_of(wanted.begin(), wanted.end(), [](char c) { return ToUpperAscii(c) != ToLowerAscii(c); }))
+    return {};
+  if (std::string upper = ToUpperAscii(wanted); upper != wanted && present(upper)) return upper;
+  TFd listing(::openat(at, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (listing.Get() < 0) return {};
+  std::string found = ScanForName(listing.Get(), wanted);
+  if (!found.empty() && !present(found)) return {};  // gone since the scan
+  return found;
 }
 
 // Stats an entry, following a link only when its target stays inside the root.
@@ -141,13 +187,13 @@ DosResult ParsePath(std::string_view path, ResolveFor mode, TParsedPath& out, fs
         if (IsForbiddenNameChar(static_cast<unsigned char>(c))) return DOSERR_INVALID_DRIVE;
       out.volume = ToUpperAscii(driveSpec);
     }
-  } else {
-    out.drive = CurrentDrive();
+  } else if (!CurrentDriveRoot(out.drive, root)) {
+    return DOSERR_INVALID_DRIVE;
   }
 
-  if (out.drive != 0) {
+  if (out.drive != 0 && root.empty()) {
     if (!DriveRoot(out.drive, root)) return DOSERR_INVALID_DRIVE;
-  } else if (!ResolveVolume(out.volume, root)) {
+  } else if (out.drive == 0 && !ResolveVolume(out.volume, root)) {
     return DOSERR_INVALID_DRIVE;
   }
 
@@ -162,6 +208,54 @@ DosResult ParsePath(std::string_view path, ResolveFor mode, TParsedPath& out, fs
   return total > MAX_PATH ? DOSERR_FILENAME_TOO_LONG : DOS_OK;
 }
 
+// Opens the directory holding the last of `parts` (the others joined with '/') under `at` with
+// one openat2 that refuses every link: the descriptor, or -1 with errno set; errno ENOSYS where
+// the kernel cannot, and the caller walks component by component.
+int OpenParentNoLinks(int at, const std::vector<std::string>& parts) {
+  std::string below;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (i > 0) below += '/';
+    below += parts[i];
+  }
+  open_how how {};
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  long fd = ::syscall(SYS_openat2, at, below.c_str(), &how, sizeof how);
+  if (fd < 0 && (errno == EINVAL || errno == E2BIG || errno == EPERM)) errno = ENOSYS;  // older kernel or filter
+  return static_cast<int>(fd);
+}
+
+// The common case in one pass over descriptors: every directory on the way exists under the exact
+// name asked for and none is a link, so one openat2 that refuses links reaches the parent, and
+// only the leaf is looked up. Anything else (a name in another case, a link, an older kernel)
+// answers false and the caller walks component by component.
+bool ResolveDirect(int rootFd, const std::vector<std::string>& parts, ResolveFor mode, TResolvedEntry& out,
+                   DosResult& rc) {
+  TFd parent;
+  if (parts.size() > 1) {
+    parent = TFd(OpenParentNoLinks(rootFd, parts));
+    if (parent.Get() < 0) return false;
+  }
+  struct stat st {};
+  std::string name = LookupName(parts.size() > 1 ? parent.Get() : rootFd, ".", parts.back(), st);
+  if (!name.empty() && S_ISLNK(st.st_mode)) return false;
+  out.real.assign(parts.begin(), parts.end() - 1);
+  if (name.empty()) {
+    if (mode != ResolveFor::Create) {
+      rc = DOSERR_FILE_NOT_FOUND;
+      return true;
+    }
+    out.real.push_back(ToUpperAscii(parts.back()));
+    out.pub.exists = false;
+  } else {
+    out.real.push_back(std::move(name));
+    out.st = st;
+    out.pub.exists = true;
+  }
+  rc = DOS_OK;
+  return true;
+}
+
 }  // namespace
 
 bool IsReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0; }
@@ -172,18 +266,32 @@ DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out) {
   fs::path root;
   if (DosResult rc = ParsePath(path, mode, parsed, root); rc != DOS_OK) return rc;
 
+  TFd rootFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   std::string rootReal;
-  if (!RealPath(root, rootReal) || ::stat(rootReal.c_str(), &out.st) != 0 || !S_ISDIR(out.st.st_mode))
+  if (rootFd.Get() < 0 || !RealPathOf(rootFd.Get(), root, rootReal) || ::fstat(rootFd.Get(), &out.st) != 0)
     return DOSERR_INVALID_DRIVE;
   out.rootReal = rootReal;
 
   std::string dosPath = parsed.drive != 0 ? std::string(1, parsed.drive) + ":" : parsed.volume + ":";
-  fs::path dir = out.rootReal;
+  DosResult direct = DOS_OK;
   bool exists = true;
-  for (std::size_t i = 0; i < parsed.components.size(); ++i) {
+  const bool resolved = !parsed.components.empty() && ResolveDirect(rootFd.Get(), parsed.components, mode, out, direct);
+  if (resolved) {
+    if (direct != DOS_OK) return direct;
+    exists = out.pub.exists;
+    for (const auto& name : out.real) {
+      dosPath += '\\';
+      dosPath += name;
+    }
+  } else {
+    out.real.clear();
+  }
+  fs::path dir = out.rootReal;
+  for (std::size_t i = 0; !resolved && i < parsed.components.size(); ++i) {
     const bool last = i + 1 == parsed.components.size();
     const DosResult missing = last ? DOSERR_FILE_NOT_FOUND : DOSERR_PATH_NOT_FOUND;
-    std::string name = LookupName(dir, parsed.components[i]);
+    struct stat seen {};
+    std::string name = LookupName(AT_FDCWD, dir, parsed.components[i], seen);
     DosResult rc = DOSERR_FILE_NOT_FOUND;
     std::string target;
     if (!name.empty()) rc = StatNoEscape(rootReal, dir / name, out.st, &target);
@@ -220,6 +328,19 @@ DosResult OpenParent(const TResolvedEntry& entry, TFd& parent, std::string& leaf
   if (entry.real.empty()) return DOSERR_ACCESS_DENIED;
   TFd dir(::open(entry.rootReal.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (dir.Get() < 0) return DOSERR_INVALID_DRIVE;
+  if (entry.real.size() > 1) {
+    TFd next(OpenParentNoLinks(dir.Get(), entry.real));
+    if (next.Get() >= 0) {
+      parent = std::move(next);
+      leaf = entry.real.back();
+      return DOS_OK;
+    }
+    if (errno == ENOTDIR || errno == ELOOP || errno == EXDEV) return DOSERR_ACCESS_DENIED;
+    if (errno != ENOSYS) {
+      DosResult rc = FromErrno(errno, DOSERR_PATH_NOT_FOUND);
+      return rc == DOSERR_FILE_NOT_FOUND ? DosResult{DOSERR_PATH_NOT_FOUND} : rc;
+    }
+  }
   for (std::size_t i = 0; i + 1 < entry.real.size(); ++i) {
     TFd next(::openat(dir.Get(), entry.real[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (next.Get() < 0) {

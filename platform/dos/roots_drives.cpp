@@ -42,6 +42,8 @@ struct TDriveState {
   std::array<std::string, 26> currentDirs;  // empty stands for "\"
   VolumeResolver resolver;
   int mapFd = -1;  // the version of drives.map that `mapped` was read from
+  dev_t mapDev = 0;  // and its identity, so the change test is one stat of the name
+  ino_t mapIno = 0;
   TMappingTable mapped;
 };
 
@@ -140,7 +142,7 @@ void ApplyMappingsLocked(TMappingTable fresh) {
 
 void RefreshMappingsLocked() {
   fs::path file = MapFileLocked();
-  struct stat named {}, held {};
+  struct stat named {};
   if (::stat(file.c_str(), &named) != 0) {
     if (g_state.mapFd >= 0) {
       ::close(g_state.mapFd);
@@ -149,17 +151,18 @@ void RefreshMappingsLocked() {
     ApplyMappingsLocked({});
     return;
   }
-  if (g_state.mapFd >= 0 && ::fstat(g_state.mapFd, &held) == 0 && held.st_ino == named.st_ino &&
-      held.st_dev == named.st_dev)
-    return;
+  if (g_state.mapFd >= 0 && g_state.mapIno == named.st_ino && g_state.mapDev == named.st_dev) return;
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   std::string text;
-  if (fd < 0 || !ReadAll(fd, text)) {
+  struct stat held {};
+  if (fd < 0 || ::fstat(fd, &held) != 0 || !ReadAll(fd, text)) {
     if (fd >= 0) ::close(fd);
     return;  // keep what we knew; the next call tries again
   }
   if (g_state.mapFd >= 0) ::close(g_state.mapFd);
   g_state.mapFd = fd;
+  g_state.mapDev = held.st_dev;
+  g_state.mapIno = held.st_ino;
   ApplyMappingsLocked(ParseMappings(text));
 }
 
@@ -330,14 +333,26 @@ bool DriveRoot(char letter, fs::path& root) {
   return true;
 }
 
+bool CurrentDriveRoot(char& letter, fs::path& root) {
+  std::lock_guard lock(g_mutex);
+  RefreshMappingsLocked();
+  letter = g_state.currentDrive;
+  // The mappings were read just now: the drive is looked up in them without a second change test.
+  if (const auto& m = g_state.mapped[Index(letter)]) {
+    root = m->root;
+    return true;
+  }
+  if (!HasLocalFolderLocked(letter)) return false;
+  root = WorkstationLocked() / "drives" / std::string(1, letter);
+  return true;
+}
+
 std::string CurrentDirectoryOf(char letter) {
   std::lock_guard lock(g_mutex);
   letter = ToUpperAscii(letter);
   if (!IsDriveLetter(letter)) return {};
   return g_state.currentDirs[Index(letter)];
 }
-
-char CurrentDrive() { return GetCurrentDrive(); }
 
 std::vector<std::pair<char, std::string>> CurrentDirectories() {
   std::lock_guard lock(g_mutex);

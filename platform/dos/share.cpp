@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/dos/internal.h"
@@ -53,20 +54,35 @@ void UnlockShareGuard(int fd) { ::flock(fd, LOCK_UN); }
 bool IsOpenElsewhere(int fd) { return HeldByOther(fd, BYTE_HAS_READ, 2); }
 
 DosResult AcquireShare(int fd, const TShareRequest& request) {
+  // The bytes held by others that refuse this open, and the bytes this open holds.
+  bool refusing[4] = {};
+  refusing[BYTE_DENY_READ] = request.read;
+  refusing[BYTE_DENY_WRITE] = request.write;
+  refusing[BYTE_HAS_READ] = request.denyRead;
+  refusing[BYTE_HAS_WRITE] = request.denyWrite;
+  const bool holding[4] = {request.read, request.write, request.denyRead, request.denyWrite};
+
   if (DosResult rc = LockShareGuard(fd); rc != DOS_OK) return rc;
-  const bool conflict = (request.read && HeldByOther(fd, BYTE_DENY_READ)) ||
-                        (request.write && HeldByOther(fd, BYTE_DENY_WRITE)) ||
-                        (request.denyRead && HeldByOther(fd, BYTE_HAS_READ)) ||
-                        (request.denyWrite && HeldByOther(fd, BYTE_HAS_WRITE));
+  // One probe over the span of the refusing bytes answers the usual case, where nobody holds any;
+  // a holder inside the span is looked at byte by byte, as it may hold only bytes between them.
+  off_t first = 4, last = -1;
+  for (off_t byte = 0; byte < 4; ++byte)
+    if (refusing[byte]) first = std::min(first, byte), last = byte;
+  bool conflict = false;
+  if (last >= first && HeldByOther(fd, first, last - first + 1))
+    for (off_t byte = first; byte <= last && !conflict; ++byte) conflict = refusing[byte] && HeldByOther(fd, byte);
   DosResult rc = conflict ? DOSERR_SHARING_VIOLATION : DOS_OK;
-  const std::pair<bool, off_t> bytes[] = {{request.read, BYTE_HAS_READ},
-                                          {request.write, BYTE_HAS_WRITE},
-                                          {request.denyRead, BYTE_DENY_READ},
-                                          {request.denyWrite, BYTE_DENY_WRITE}};
-  for (const auto& [wanted, byte] : bytes) {
-    if (rc != DOS_OK || !wanted) continue;
-    struct flock range = ShareRange(F_RDLCK, byte);
+  // Each run of neighbouring bytes to hold is taken in one call.
+  for (off_t byte = 0; byte < 4 && rc == DOS_OK;) {
+    if (!holding[byte]) {
+      ++byte;
+      continue;
+    }
+    off_t end = byte;
+    while (end < 4 && holding[end]) ++end;
+    struct flock range = ShareRange(F_RDLCK, byte, end - byte);
     if (::fcntl(fd, F_OFD_SETLK, &range) != 0) rc = FromErrno(errno, DOSERR_SHARING_VIOLATION);
+    byte = end;
   }
   UnlockShareGuard(fd);
   return rc;

@@ -26,6 +26,9 @@ class PathTest : public TDosTest {
     WriteHostFile(c / "mixed" / "Lower.txt", "x");
     WriteHostFile(c / "DUP" / "Dup.TXT", "1");
     WriteHostFile(c / "DUP" / "DUP.txt", "2");
+    WriteHostFile(c / "DUP" / "ABC.TXT", "3");
+    WriteHostFile(c / "DUP" / "abc.txt", "4");
+    WriteHostFile(c / "KELVAN" / "JOBS" / "SD0001" / "00000001", "5");
     WriteHostFile(Temp() / "outside" / "secret.txt", "secret");
     fs::create_directory_symlink(Temp() / "outside", c / "OUT");
     fs::create_directory_symlink(c / "KELVAN", c / "IN");
@@ -64,9 +67,16 @@ TEST_F(PathTest, ResolvesEveryFormAndRefusesEveryEscape) {
       // Names that differ only in case: the exact one, else the first in byte order.
       {"C:\\DUP\\Dup.TXT", E, DOS_OK, "C:\\DUP\\Dup.TXT"},
       {"C:\\DUP\\dup.txt", E, DOS_OK, "C:\\DUP\\DUP.txt"},
+      {"C:\\DUP\\aBc.txt", E, DOS_OK, "C:\\DUP\\ABC.TXT"},
+      {"c:\\dup\\Abc.Txt", N, DOS_OK, "C:\\DUP\\ABC.TXT"},
+      // A name without letters has one spelling.
+      {"C:\\KELVAN\\JOBS\\SD0001\\00000001", N, DOS_OK, "C:\\KELVAN\\JOBS\\SD0001\\00000001"},
+      {"C:\\KELVAN\\JOBS\\SD0001\\00000002", E, DOSERR_FILE_NOT_FOUND, ""},
       // Links that stay inside the drive are followed.
       {"C:\\IN\\PACKAGES\\KR0000.JCF", E, DOS_OK, "C:\\IN\\PACKAGES\\KR0000.JCF"},
       {"C:\\KELVAN\\UP\\LOWER.TXT", E, DOS_OK, "C:\\KELVAN\\UP\\Lower.txt"},
+      {"C:\\IN", E, DOS_OK, "C:\\IN"},
+      {"C:\\kelvan\\up", E, DOS_OK, "C:\\KELVAN\\UP"},
       // New names are upper-case.
       {"C:\\KELVAN\\newfile.txt", N, DOS_OK, "C:\\KELVAN\\NEWFILE.TXT"},
       {"sd0002", N, DOS_OK, "C:\\KELVAN\\SD0002"},
