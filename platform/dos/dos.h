@@ -146,6 +146,13 @@ class TDosFile {
   // Writing 0 bytes writes nothing (DOS truncated there; use Truncate). In text mode `written`
   // counts the caller's bytes.
   DosResult Write(const void* buffer, std::size_t count, std::size_t& written);
+  // Copies up to `count` bytes from this handle's position to `destination`'s, advancing both, as
+  // a Read and a Write of them would (fewer only at this file's end). The kernel moves the bytes
+  // itself where it can (copy_file_range); in text mode on either side, or where the kernel
+  // refuses, they go through a buffer with Read and Write. This handle needs read access and the
+  // destination write access (DOSERR_ACCESS_DENIED). On an error `copied` says how many bytes
+  // reached the destination before it.
+  DosResult CopyRangeTo(TDosFile& destination, std::size_t count, std::size_t& copied);
   // whence: 0 from start, 1 from current, 2 from end.
   DosResult Seek(std::int64_t offset, int whence, std::uint64_t* newPosition = nullptr);
   DosResult GetSize(std::uint64_t& size);

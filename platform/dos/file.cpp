@@ -15,8 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "platform/dos/clock.h"
@@ -187,6 +189,44 @@ DosResult TDosFile::Write(const void* buffer, std::size_t count, std::size_t& wr
       return rc;
     }
     written += take;
+  }
+  return DOS_OK;
+}
+
+DosResult TDosFile::CopyRangeTo(TDosFile& destination, std::size_t count, std::size_t& copied) {
+  copied = 0;
+  if (!IsOpen() || !destination.IsOpen()) return DOSERR_INVALID_HANDLE;
+  if (!CanRead(mode_) || !CanWrite(destination.mode_)) return DOSERR_ACCESS_DENIED;
+  if (count == 0) return DOS_OK;
+  const bool text = ((mode_ | destination.mode_) & OPEN_TEXT) != 0;
+  if (!text) {
+    destination.dirty_ = true;
+    while (copied < count) {
+      ssize_t n = ::copy_file_range(fd_, nullptr, destination.fd_, nullptr, count - copied, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0 && copied > 0) return DOS_OK;  // the source's end
+      if (n == 0) break;  // the end, or a file system that copies nothing: the buffer tells which
+      if (n > 0) {
+        copied += static_cast<std::size_t>(n);
+        continue;
+      }
+      // Refusals that say nothing about the data (no kernel copy between these two files) leave
+      // the rest to the buffer. A real failure is the write's, or the read's for an I/O error,
+      // which the kernel's copy cannot place on one side.
+      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
+        return detail::FromErrno(errno, errno == EIO ? DOSERR_READ_FAULT : DOSERR_WRITE_FAULT);
+      break;
+    }
+  }
+  constexpr std::size_t BUFFER_SIZE = 64 * 1024;
+  std::unique_ptr<char[]> buffer(new char[std::min(BUFFER_SIZE, count - copied)]);
+  while (copied < count) {
+    std::size_t got = 0, written = 0;
+    if (DosResult rc = Read(buffer.get(), std::min(BUFFER_SIZE, count - copied), got); rc != DOS_OK) return rc;
+    if (got == 0) break;
+    DosResult rc = destination.Write(buffer.get(), got, written);
+    copied += written;
+    if (rc != DOS_OK) return rc;
   }
   return DOS_OK;
 }

@@ -1,6 +1,8 @@
-// File handles and name operations: binary and text I/O, create, read-only, rename that never
-// replaces, delete, directories, date and time, free space.
+// File handles and name operations: binary and text I/O, copies between handles, create,
+// read-only, rename that never replaces, delete, directories, date and time, free space.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -65,6 +67,115 @@ TEST_F(FileTest, BinaryHandleReadsWritesSeeksAndTruncates) {
   ASSERT_EQ(OpenFile("C:\\REC.DAT", OPEN_WRITE, file), DOS_OK);
   EXPECT_EQ(file.Read(buffer, 1, n), DOSERR_ACCESS_DENIED);
   EXPECT_EQ(OpenFile("C:\\", OPEN_READ, file), DOSERR_ACCESS_DENIED);
+}
+
+// Bytes a kernel copy and a buffered one must both get right: no two neighbouring bytes alike.
+std::string CopyPattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+  return bytes;
+}
+
+TEST_F(FileTest, CopyRangeMovesBytesBetweenThePositionsOfBothHandles) {
+  const std::string bytes = CopyPattern(300000);
+  WriteHostFile(C("SRC.DAT"), bytes);
+  TDosFile source, destination;
+  ASSERT_EQ(OpenFile("C:\\SRC.DAT", OPEN_READ | SHARE_DENY_WRITE, source), DOS_OK);
+  ASSERT_EQ(CreateFile("C:\\DST.DAT", ATTR_NORMAL, OPEN_WRITE, false, destination), DOS_OK);
+  std::size_t copied = 0, n = 0;
+  ASSERT_EQ(source.Seek(1000, 0), DOS_OK);
+  ASSERT_EQ(destination.Write("head", 4, n), DOS_OK);
+  ASSERT_EQ(source.CopyRangeTo(destination, 100000, copied), DOS_OK);
+  EXPECT_EQ(copied, 100000u);
+  // Both positions moved on: a read and a write continue where the copy ended.
+  char next[3] = {};
+  ASSERT_EQ(source.Read(next, 3, n), DOS_OK);
+  EXPECT_EQ(std::string(next, 3), bytes.substr(101000, 3));
+  ASSERT_EQ(destination.Write(next, 3, n), DOS_OK);
+  // More than is left: the copy stops at the source's end, and a copy there copies nothing.
+  ASSERT_EQ(source.CopyRangeTo(destination, 1 << 20, copied), DOS_OK);
+  EXPECT_EQ(copied, bytes.size() - 101003);
+  ASSERT_EQ(source.CopyRangeTo(destination, 4096, copied), DOS_OK);
+  EXPECT_EQ(copied, 0u);
+  ASSERT_EQ(destination.Close(), DOS_OK);
+  EXPECT_EQ(ReadHostFile(C("DST.DAT")), "head" + bytes.substr(1000));
+}
+
+TEST_F(FileTest, CopyRangeNeedsReadOnTheSourceAndWriteOnTheDestination) {
+  WriteHostFile(C("A.DAT"), "abc");
+  WriteHostFile(C("B.DAT"), "");
+  struct Case {
+    std::uint16_t sourceMode;
+    std::uint16_t destinationMode;
+    DosResult rc;
+  };
+  const Case cases[] = {
+      {OPEN_WRITE, OPEN_WRITE, DOSERR_ACCESS_DENIED},
+      {OPEN_READ, OPEN_READ, DOSERR_ACCESS_DENIED},
+      {OPEN_READ_WRITE, OPEN_READ_WRITE, DOS_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sourceMode) + " to " + std::to_string(c.destinationMode));
+    TDosFile source, destination;
+    ASSERT_EQ(OpenFile("C:\\A.DAT", c.sourceMode, source), DOS_OK);
+    ASSERT_EQ(OpenFile("C:\\B.DAT", c.destinationMode, destination), DOS_OK);
+    std::size_t copied = 99;
+    EXPECT_EQ(source.CopyRangeTo(destination, 3, copied), c.rc);
+    EXPECT_EQ(copied, c.rc == DOS_OK ? 3u : 0u);
+  }
+  EXPECT_EQ(ReadHostFile(C("B.DAT")), "abc");  // only the allowed copy wrote
+  TDosFile open, closed;
+  ASSERT_EQ(OpenFile("C:\\A.DAT", OPEN_READ, open), DOS_OK);
+  std::size_t copied = 0;
+  EXPECT_EQ(open.CopyRangeTo(closed, 3, copied), DOSERR_INVALID_HANDLE);
+  EXPECT_EQ(closed.CopyRangeTo(open, 3, copied), DOSERR_INVALID_HANDLE);
+}
+
+TEST_F(FileTest, CopyRangeInTextModeTranslatesAsReadAndWriteDo) {
+  struct Case {
+    std::uint16_t sourceText;
+    std::uint16_t destinationText;
+    std::string from;
+    std::string to;
+  };
+  const Case cases[] = {
+      {OPEN_TEXT, 0, "one\r\ntwo\r\n\r", "one\ntwo\n\r"},
+      {0, OPEN_TEXT, "one\ntwo", "one\r\ntwo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    WriteHostFile(C("T.TXT"), c.from);
+    TDosFile source, destination;
+    ASSERT_EQ(OpenFile("C:\\T.TXT", OPEN_READ | c.sourceText, source), DOS_OK);
+    ASSERT_EQ(CreateFile("C:\\OUT.TXT", ATTR_NORMAL, OPEN_WRITE | c.destinationText, false, destination), DOS_OK);
+    std::size_t copied = 0;
+    ASSERT_EQ(source.CopyRangeTo(destination, 100, copied), DOS_OK);
+    EXPECT_EQ(copied, c.sourceText != 0 ? c.to.size() : c.from.size());  // the caller's bytes
+    ASSERT_EQ(destination.Close(), DOS_OK);
+    EXPECT_EQ(ReadHostFile(C("OUT.TXT")), c.to);
+  }
+}
+
+TEST_F(FileTest, CopyRangeIntoAFullFileSaysHowMuchWentIn) {
+  const std::string bytes = CopyPattern(200000);
+  WriteHostFile(C("SRC.DAT"), bytes);
+  TDosFile source, destination;
+  ASSERT_EQ(OpenFile("C:\\SRC.DAT", OPEN_READ, source), DOS_OK);
+  ASSERT_EQ(CreateFile("C:\\DST.DAT", ATTR_NORMAL, OPEN_WRITE, false, destination), DOS_OK);
+  rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+  rlimit lowered = saved;
+  lowered.rlim_cur = 70000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+  std::size_t copied = 0;
+  const DosResult rc = source.CopyRangeTo(destination, bytes.size(), copied);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(rc, DOSERR_DISK_FULL);
+  EXPECT_EQ(copied, 70000u);
+  ASSERT_EQ(destination.Close(), DOS_OK);
+  EXPECT_EQ(ReadHostFile(C("DST.DAT")), bytes.substr(0, 70000));
 }
 
 TEST_F(FileTest, TextModeWritesCrLfAndReadsThemBack) {
