@@ -132,15 +132,46 @@ ConsoleResult TCopyFileDialog::StartCopy(std::string_view source, std::string_vi
     return RC_OPEN_FAILED;
   }
   // A small file needs no more than its own size (the read that finds its end reads nothing).
-  const std::size_t want =
-      static_cast<std::size_t>(std::min<std::uint64_t>(COPY_CHUNK_SIZE, (size + COPY_BLOCK_SIZE - 1) / COPY_BLOCK_SIZE * COPY_BLOCK_SIZE));
-  if (want > COPY_BLOCK_SIZE) {
-    // Uninitialised on purpose: every byte written was read into it first.
-    chunkMemory_.reset(new (std::nothrow) std::uint8_t[want]);
-    if (chunkMemory_ != nullptr) {
-      chunk_ = chunkMemory_.get();
-      chunkCapacity_ = want;
+  chunkCapacity_ = static_cast<std::size_t>(std::max<std::uint64_t>(
+      COPY_BLOCK_SIZE,
+      std::min<std::uint64_t>(COPY_CHUNK_SIZE, (size + COPY_BLOCK_SIZE - 1) / COPY_BLOCK_SIZE * COPY_BLOCK_SIZE)));
+  return RC_OK;
+}
+
+ConsoleResult TCopyFileDialog::ShowWriteFailed(dos::DosResult rc) {
+  ShowStringMessage(HWindow, RC_WRITE_FAILED, SEVERITY_ERROR, ERROR_STYLE, destinationPath_, rc);
+  return RC_COPY_FAILED;
+}
+
+ConsoleResult TCopyFileDialog::NextChunk() {
+  chunkOnFile_ = false;
+  countedEnd_ = 0;
+  std::uint64_t start = 0;
+  if (source_.Seek(0, 1, &start) == dos::DOS_OK) {
+    std::size_t copied = 0;
+    if (source_.CopyRangeTo(destination_, chunkCapacity_, copied) == dos::DOS_OK) {
+      chunkLength_ = copied;
+      chunkOnFile_ = true;
+      chunkOffset_ = start;
+      return RC_OK;
     }
+    // Both files back to the chunk's start; the buffered way then says which side failed.
+    dos::DosResult rc = source_.Seek(static_cast<std::int64_t>(start), 0);
+    if (rc == dos::DOS_OK) rc = destination_.Truncate(start);
+    if (rc == dos::DOS_OK) rc = destination_.Seek(static_cast<std::int64_t>(start), 0);
+    if (rc != dos::DOS_OK) return ShowWriteFailed(rc);
+  }
+  if (chunkMemory_ == nullptr && chunkCapacity_ > COPY_BLOCK_SIZE) {
+    // Uninitialised on purpose: every byte written was read into it first.
+    chunkMemory_.reset(new (std::nothrow) std::uint8_t[chunkCapacity_]);
+    if (chunkMemory_ != nullptr) chunk_ = chunkMemory_.get();
+  }
+  const std::size_t room = chunkMemory_ != nullptr ? chunkCapacity_ : COPY_BLOCK_SIZE;
+  if (dos::DosResult rc = source_.Read(chunk_, room, chunkLength_); rc != dos::DOS_OK) {
+    // What was read before the error is never written: a part of a file is no copy of it.
+    chunkLength_ = 0;
+    ShowStringMessage(HWindow, RC_READ_FAILED, SEVERITY_ERROR, ERROR_STYLE, sourcePath_, rc);
+    return RC_COPY_FAILED;
   }
   return RC_OK;
 }
@@ -149,6 +180,9 @@ ConsoleResult TCopyFileDialog::ReadCopyBlock() {
   PumpWaitingMessages();
   if (Cancelled()) {
     DropPending();
+    // The blocks of a chunk on the file were not all written: it comes off again.
+    if (chunkOnFile_) destination_.Truncate(chunkOffset_);
+    chunkOnFile_ = false;
     return RC_COPY_CANCELLED;
   }
   blockStart_ += blockLength_;
@@ -158,15 +192,26 @@ ConsoleResult TCopyFileDialog::ReadCopyBlock() {
     // pending goes out before the chunk is read over.
     if (ConsoleResult rc = FlushPending(); rc != RC_OK) return rc;
     blockStart_ = chunkLength_ = 0;
-    if (dos::DosResult rc = source_.Read(chunk_, chunkCapacity_, chunkLength_); rc != dos::DOS_OK) {
-      // What was read before the error is never written: a part of a file is no copy of it.
-      chunkLength_ = 0;
-      ShowStringMessage(HWindow, RC_READ_FAILED, SEVERITY_ERROR, ERROR_STYLE, sourcePath_, rc);
-      return RC_COPY_FAILED;
-    }
+    if (ConsoleResult rc = NextChunk(); rc != RC_OK) return rc;
   }
   blockLength_ = std::min(COPY_BLOCK_SIZE, chunkLength_ - blockStart_);
   return blockLength_ == 0 ? RC_END_OF_FILE : RC_OK;
+}
+
+ConsoleResult TCopyFileDialog::RewriteBlockOnFile() {
+  const std::uint64_t blockEnd = chunkOffset_ + blockStart_ + blockLength_;
+  std::size_t got = 0, written = 0;
+  dos::DosResult rc = destination_.Truncate(blockEnd);
+  if (rc == dos::DOS_OK) rc = destination_.Seek(static_cast<std::int64_t>(blockEnd), 0);
+  if (rc == dos::DOS_OK) rc = source_.Seek(static_cast<std::int64_t>(chunkOffset_ + blockStart_), 0);
+  if (rc == dos::DOS_OK) rc = source_.Read(buffer_.data(), blockLength_, got);
+  if (rc == dos::DOS_OK && got == blockLength_) rc = destination_.Write(buffer_.data(), got, written);
+  chunkOnFile_ = false;
+  chunkLength_ = blockStart_ + blockLength_;
+  DropPending();
+  if (rc != dos::DOS_OK || got != blockLength_ || written != got)
+    return ShowWriteFailed(rc != dos::DOS_OK ? rc : dos::DosResult{dos::DOSERR_WRITE_FAULT});
+  return RC_OK;
 }
 
 ConsoleResult TCopyFileDialog::FlushPending() {
@@ -175,24 +220,29 @@ ConsoleResult TCopyFileDialog::FlushPending() {
   std::size_t written = 0;
   dos::DosResult rc = destination_.Write(chunk_ + pendingStart_, length, written);
   DropPending();
-  if (rc != dos::DOS_OK || written < length) {
-    ShowStringMessage(HWindow, RC_WRITE_FAILED, SEVERITY_ERROR, ERROR_STYLE, destinationPath_,
-                      rc != dos::DOS_OK ? rc : dos::DosResult{dos::DOSERR_DISK_FULL});
-    return RC_COPY_FAILED;
-  }
+  if (rc != dos::DOS_OK || written < length)
+    return ShowWriteFailed(rc != dos::DOS_OK ? rc : dos::DosResult{dos::DOSERR_DISK_FULL});
   return RC_OK;
 }
 
 ConsoleResult TCopyFileDialog::WriteCopyBlock() {
-  // The blocks of a copy follow one another in the chunk; a block that does not (written twice)
-  // starts a pending range of its own.
-  if (pendingEnd_ != blockStart_) {
-    if (ConsoleResult rc = FlushPending(); rc != RC_OK) return rc;
-    pendingStart_ = pendingEnd_ = blockStart_;
+  if (chunkOnFile_) {
+    if (countedEnd_ != blockStart_) {
+      if (ConsoleResult rc = RewriteBlockOnFile(); rc != RC_OK) return rc;
+    } else {
+      countedEnd_ += blockLength_;
+    }
+  } else {
+    // The blocks of a copy follow one another in the chunk; a block that does not (written twice)
+    // starts a pending range of its own.
+    if (pendingEnd_ != blockStart_) {
+      if (ConsoleResult rc = FlushPending(); rc != RC_OK) return rc;
+      pendingStart_ = pendingEnd_ = blockStart_;
+    }
+    pendingEnd_ += blockLength_;
+    if (pendingEnd_ == chunkLength_)
+      if (ConsoleResult rc = FlushPending(); rc != RC_OK) return rc;
   }
-  pendingEnd_ += blockLength_;
-  if (pendingEnd_ == chunkLength_)
-    if (ConsoleResult rc = FlushPending(); rc != RC_OK) return rc;
   const auto length = static_cast<std::uint32_t>(blockLength_);
   fileCopied_ += length;
   totalCopied_ += length;
@@ -206,6 +256,8 @@ void TCopyFileDialog::FreeChunk() {
   chunk_ = buffer_.data();
   chunkCapacity_ = COPY_BLOCK_SIZE;
   chunkLength_ = blockStart_ = blockLength_ = 0;
+  chunkOnFile_ = false;
+  countedEnd_ = 0;
   DropPending();
 }
 

@@ -6,10 +6,14 @@
 // so the window's Cancel button (and a repaint) acts in the middle of a file, and its counters
 // advance block by block.
 //
-// Underneath, the bytes move in chunks of up to COPY_CHUNK_SIZE: the blocks are served from one
-// large read, and the blocks written stay in that same chunk until the last of them is written,
-// when the chunk goes out in one large write (a 4096-byte system call per block is several times
-// slower than the disk). Invariants:
+// Underneath, the bytes move in chunks of up to COPY_CHUNK_SIZE. A chunk is first moved by the DOS
+// layer's bulk copy (the kernel copies it from file to file) and its blocks are then counted off
+// one by one; a Cancel before its last block takes the chunk off the file again. Should the bulk
+// copy fail, both files go back to the chunk's start and the chunk runs the buffered way, which
+// tells a read error from a write error: the blocks are served from one large read, and the
+// blocks written stay in that same chunk until the last of them is written, when the chunk goes
+// out in one large write (a 4096-byte system call per block is several times slower than the
+// disk). Invariants:
 // - a copy never writes a byte it did not read: a read error ends the copy as a failure, and a
 //   chunk whose read failed is never written, not even its part that was read;
 // - what is written and not yet on the file goes out before EndCopy closes the file, or is
@@ -79,6 +83,12 @@ class TCopyFileDialog : public owl::TDialog {
   // RC_OK, or RC_COPY_FAILED (message 36 shown).
   ConsoleResult FlushPending();
   void DropPending() { pendingStart_ = pendingEnd_ = 0; }
+  // Brings the next chunk in: by the bulk copy, else by a read into chunk_ (message 35 on an error).
+  ConsoleResult NextChunk();
+  // A chunk on the file whose block is written again: the file is cut after that block, the block
+  // goes out once more, and the next block starts a new chunk, as a buffered chunk would have it.
+  ConsoleResult RewriteBlockOnFile();
+  ConsoleResult ShowWriteFailed(dos::DosResult rc);
   void FreeChunk();
 
   // The two counters change at every block: their windows are looked up once.
@@ -87,8 +97,8 @@ class TCopyFileDialog : public owl::TDialog {
   std::uint16_t cancelled_ = 0;
   dos::TDosFile source_;
   dos::TDosFile destination_;
-  // The chunk lives from StartCopy to EndCopy; should it not be had, the copy runs in buffer_,
-  // block by block.
+  // The chunk's memory is taken the first time a chunk runs buffered and lives until EndCopy;
+  // should it not be had, the copy runs in buffer_, block by block.
   std::array<std::uint8_t, COPY_BLOCK_SIZE> buffer_{};
   std::unique_ptr<std::uint8_t[]> chunkMemory_;
   std::uint8_t* chunk_ = buffer_.data();
@@ -98,6 +108,9 @@ class TCopyFileDialog : public owl::TDialog {
   std::size_t blockLength_ = 0;
   std::size_t pendingStart_ = 0;  // written blocks not yet on the file
   std::size_t pendingEnd_ = 0;
+  bool chunkOnFile_ = false;      // the bulk copy put the chunk on the destination already
+  std::uint64_t chunkOffset_ = 0; // where the chunk starts in both files
+  std::size_t countedEnd_ = 0;    // a chunk on the file: the end of its blocks written so far
   std::uint32_t fileCopied_ = 0;
   std::uint32_t totalCopied_ = 0;
   std::string sourcePath_;
