@@ -97,6 +97,7 @@ std::uint16_t KrConnQueryServerName(std::uint16_t connection, std::span<char, SE
     if (table == nullptr) return KR_CONNECTION_NOT_IN_USE;
     const std::uint8_t* entry = table + (connection - 1) * dosnet::SHELL_SERVER_NAME_SIZE;
     if (entry[0] == 0) return KR_CONNECTION_NOT_IN_USE;
+    static_assert(SERVER_NAME_SIZE <= dosnet::SHELL_SERVER_NAME_SIZE, "a name is copied from one table entry");
     std::memcpy(name.data(), entry, name.size());
     name.back() = 0;
     return 0;
