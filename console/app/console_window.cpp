@@ -231,10 +231,6 @@ void TConsoleWindow::Unused(owl::TMessage&) {}
 void TConsoleWindow::ContentsLists(owl::TMessage&) { AnsweredByHelp(HELP_CONSOLE); }
 void TConsoleWindow::Scripts(owl::TMessage&) { AnsweredByHelp(HELP_CONSOLE); }
 void TConsoleWindow::DistributionLists(owl::TMessage&) { AnsweredByHelp(HELP_CONSOLE); }
-void TConsoleWindow::ActiveJobs(owl::TMessage&) { AnsweredByHelp(HELP_CONSOLE); }
-void TConsoleWindow::CompletedJobs(owl::TMessage&) { AnsweredByHelp(HELP_CONSOLE); }
-void TConsoleWindow::ProblemJobs(owl::TMessage&) { AnsweredByHelp(HELP_CONSOLE); }
-void TConsoleWindow::NodeStatus(owl::TMessage&) { AnsweredByHelp(HELP_CONSOLE); }
 
 void TConsoleWindow::Help(owl::TMessage&) { ShowHelp(HELP_CONTEXT, HELP_CONSOLE); }
 void TConsoleWindow::HelpContents(owl::TMessage&) { ShowHelp(HELP_CONTENTS, 0); }

@@ -34,8 +34,9 @@ win::DialogTemplate RowDialog(const char* name, const char* caption, DWORD listS
   dialog.y = 10;
   dialog.cx = 350;
   dialog.cy = 180;
-  dialog.controls.push_back({ID_STATUS_LIST, "LISTBOX", "", listStyle, 6, 30, 338, 122});
+  // The buttons come first: the dialog opens with the focus on OK, not in the list.
   AddRowButtons(dialog, 160);
+  dialog.controls.push_back({ID_STATUS_LIST, "LISTBOX", "", listStyle, 6, 30, 338, 122});
   return dialog;
 }
 

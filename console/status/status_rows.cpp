@@ -45,7 +45,7 @@ std::string JobRowText(const common::ReportRecord& report, const common::JobCont
   TStatusRow row;
   row.Put(0, StatusTimeText(report.scheduledTime));
   row.Put(JOB_ROW_PACKAGE, codec::TextOf(job.packageName), 20);
-  row.Put(JOB_ROW_LIST, BaseNameNoExt(codec::TextOf(job.distributionListPath)));
+  row.Put(JOB_ROW_LIST, BaseNameNoExt(codec::TextOf(job.distributionListPath)), JOB_ROW_COUNTS - JOB_ROW_LIST);
   row.Put(JOB_ROW_COUNTS, format::Format("%3d     %3d     %3d", {report.succeededCount, report.failedCount, report.nodeCount}));
   return row.Text();
 }
