@@ -200,7 +200,7 @@ bool TJobDetailDialog::TakeSelectedRow() {
 bool TJobDetailDialog::ReadIlfSection() {
   const int index = rows_->GetSelIndex();
   const DWORD name = index >= 0 ? rows_->GetItemData(index) : 0;
-  logNodeName_ = name < nodeNames_.size() ? nodeNames_[name] : std::string(UpToBlank(RowField(selectedRow_, JOB_DETAIL_NODE, 15)));
+  logNodeName_ = name < nodeNames_.size() ? nodeNames_[name] : std::string();
   return console::ReadIlfSection(jobNumber_, logNodeName_, RowField(selectedRow_, JOB_DETAIL_STATUS, STATUS_TEXT_WIDTH),
                                  logText_) == RC_OK;
 }

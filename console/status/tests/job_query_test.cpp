@@ -1,7 +1,7 @@
 // The job lists and job details on rows of REPORTS.DAT, NODES.DAT and ERRORS.DAT: two jobs made by
 // the console's own build and submission (the second cancelled), hand-made reports on both sides
 // of the node count, error records of a job with and without a report, and a script log with two
-// sections of one node and one of a node whose name fills the row's node field.
+// sections of one node and sections of a node whose name is longer than the row's node field.
 #include "console/status/job_query_dialog.h"
 
 #include <gtest/gtest.h>
@@ -66,9 +66,11 @@ class JobQueryTest : public TStatusWorld {
     // Alpha's nodes; the rows sort by their text, so by time first.
     InsertNode(common::NODES_DB_FILE, Node(ALPHA, "SRV1", "", DEC_25_0905, SCRIPT_OK));
     InsertNode(common::NODES_DB_FILE, Node(ALPHA, "WS01", "SRV2", DEC_24_1830, AWAITING));
-    InsertNode(common::NODES_DB_FILE, Node(ALPHA, "LONGNODENAME015", "SRV2", DEC_24_1830 + 60, SCRIPT_FAILED, 7));
-    WriteLog(ALPHA, {"++++", "WS01", "23", "first try failed", "++++", "ws01", "24", "waiting", "++++",
-                     "LONGNODENAME015", "23", "long name log", "line two", "++++", "SRV2", "16", "server text"});
+    InsertNode(common::NODES_DB_FILE, Node(ALPHA, "LONGNODENAME015XYZ", "SRV2", DEC_24_1830 + 60, SCRIPT_FAILED, 7));
+    WriteLog(ALPHA, {"++++", "WS01", "23", "first try failed", "++++", "ws01", "24", "waiting",
+                     "++++", "LONGNODENAME015", "23", "not this one",
+                     "++++", "LONGNODENAME015XYZ", "23", "long name log", "line two",
+                     "++++", "SRV2", "16", "server text"});
     SeeOnHelp();
   }
 
@@ -129,9 +131,9 @@ TEST_F(JobQueryTest, JobDetailsShowEachNodesOwnSectionOfTheScriptLog) {
   EXPECT_TRUE(seen_[0].detailsEnabled);
   EXPECT_EQ(seen_[1].caption, "Script Log Details - WS01");
   EXPECT_EQ(seen_[1].log, "waiting\r\n");
-  // No section for SRV1; a name of 15 characters finds its own, and only its own lines.
+  // No section for SRV1; a name longer than the row's node field finds its own, and only its own lines.
   EXPECT_FALSE(seen_[2].detailsEnabled);
-  EXPECT_EQ(seen_[3].caption, "Script Log Details - LONGNODENAME015");
+  EXPECT_EQ(seen_[3].caption, "Script Log Details - LONGNODENAME015XYZ");
   EXPECT_EQ(seen_[3].log, "long name log\r\nline two\r\n");
 }
 
