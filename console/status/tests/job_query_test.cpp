@@ -89,6 +89,7 @@ TEST_F(JobQueryTest, ActiveAndCompletedJobsSplitOnTheAnsweredCount) {
   // The cancelled job's failed count reached its node count.
   EXPECT_EQ(seen_[1].caption, "Completed Jobs");
   EXPECT_EQ(seen_[1].rows, (TListItems{{OWN_CANCELLED_ROW, 2}, {BETA_ROW, BETA}}));
+  EXPECT_EQ(HelpContexts(), (std::vector<UINT_PTR>{185, 200}));
 }
 
 TEST_F(JobQueryTest, ProblemJobsListAJobOncePerErrorRecordAndOneWithoutReportAfterItsBoxes) {
@@ -98,6 +99,7 @@ TEST_F(JobQueryTest, ProblemJobsListAJobOncePerErrorRecordAndOneWithoutReportAft
   ASSERT_EQ(seen_.size(), 1u);
   EXPECT_EQ(seen_[0].caption, "Problem Jobs");
   EXPECT_EQ(seen_[0].rows, (TListItems{{ALPHA_ROW, ALPHA}, {ALPHA_ROW, ALPHA}, {ALPHA_ROW, ALPHA}, {ORPHAN_ROW, ORPHAN}}));
+  EXPECT_EQ(HelpContexts(), std::vector<UINT_PTR>{210});
 }
 
 TEST_F(JobQueryTest, DetailsNeedARowChosenByTheUserAndOpenOnItsJob) {
@@ -135,6 +137,7 @@ TEST_F(JobQueryTest, JobDetailsShowEachNodesOwnSectionOfTheScriptLog) {
   EXPECT_FALSE(seen_[2].detailsEnabled);
   EXPECT_EQ(seen_[3].caption, "Script Log Details - LONGNODENAME015XYZ");
   EXPECT_EQ(seen_[3].log, "long name log\r\nline two\r\n");
+  EXPECT_EQ(HelpContexts(), (std::vector<UINT_PTR>{190, 195, 190, 195}));
 }
 
 TEST_F(JobQueryTest, ADoubleClickOnTheDialogItselfClosesTheDetails) {

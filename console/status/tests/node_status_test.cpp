@@ -76,6 +76,7 @@ TEST_F(NodeStatusTest, ServersClientsAndTheJobsOfEach) {
   EXPECT_TRUE(seen_[4].rows.empty());
   EXPECT_EQ(seen_[5].caption, "Node Status Details - SRV1");
   EXPECT_EQ(seen_[5].rows.size(), 2u);
+  EXPECT_EQ(HelpContexts(), (std::vector<UINT_PTR>{220, 220, 225, 220, 225, 225}));
 }
 
 TEST_F(NodeStatusTest, NodeDetailsShowOnlyThatNodesSectionOfTheLog) {

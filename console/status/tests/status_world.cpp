@@ -65,6 +65,15 @@ std::string WindowText(HWND window) {
   return text;
 }
 
+std::vector<UINT_PTR> HelpContexts() {
+  std::vector<UINT_PTR> contexts;
+  for (const win::HelpRequestEntry& request : win::HelpRequestLog()) {
+    EXPECT_EQ(request.file, "KVCHELP.HLP");
+    contexts.push_back(request.data);
+  }
+  return contexts;
+}
+
 void TStatusWorld::SetUp() {
   TJobWorld::SetUp();
   if (HasFatalFailure()) return;

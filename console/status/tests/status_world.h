@@ -33,6 +33,8 @@ using TListItems = std::vector<std::pair<std::string, std::uint32_t>>;
 TListItems ListItems(HWND dialog, int control);
 std::vector<std::string> ListTextsOf(const TListItems& items);
 std::string WindowText(HWND window);
+// The contexts of the help requests made so far, in order.
+std::vector<UINT_PTR> HelpContexts();
 
 class TStatusWorld : public jobs_test::TJobWorld {
  protected:
