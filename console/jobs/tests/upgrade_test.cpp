@@ -271,6 +271,17 @@ TEST_F(UpgradeTest, ZonesRolesDaylightAndContextsWriteTheirLines) {
   }
 }
 
+TEST_F(UpgradeTest, ListsWithoutASelectionWriteEmptyTextsAndReadNothingOutsideTheirTables) {
+  console::UpgradeInfo info;  // all six lists unselected, as "none" leaves them
+  info.end = {12, 38, 0, 1, 24};  // one past each table's end
+  ASSERT_EQ(dos::MakeDirectory("\\KELVAN\\JOBS\\T"), dos::DOS_OK);
+  int dosError = -1;
+  ASSERT_EQ(console::WriteUpgradeFile(info, "\\KELVAN\\JOBS\\T", dosError), console::RC_OK);
+  EXPECT_EQ(dosError, 0);
+  const std::string text = Text(ReadFile("\\KELVAN\\JOBS\\T\\UPGRD.DAT"));
+  EXPECT_NE(text.find("\r\nDSTART '(  LAST :00)'\r\nDEND '(  LAST :00)'\r\n"), std::string::npos) << text;
+}
+
 TEST_F(UpgradeTest, ASettingsFileThatCannotBeCreatedFailsWithItsMessage) {
   char source[console::UPGRADE_SOURCE_ROOM] = {};
   int result = 0;
