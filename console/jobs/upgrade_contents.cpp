@@ -113,7 +113,7 @@ class TImageContents {
   ConsoleResult CheckFits(std::string_view sourceDirectory, std::string_view receivePath);
   ConsoleResult Append(std::string_view sourceDirectory, std::string_view name, std::string_view receivePath);
   ConsoleResult CopyFileList();
-  ConsoleResult ReadHeader(dos::TDosFile& file);
+  ConsoleResult ReadHeader(dos::TDosFile& file, std::string_view path);
   ConsoleResult CopyImageFile(const TImageFields& fields);
 
   HWND window_;
@@ -152,13 +152,14 @@ ConsoleResult TImageContents::CopyFileList() {
   return Append(directory, IMAGE_FILE_LIST, UPGRADE_RECEIVE_PATH);
 }
 
-// The first line, read byte by byte up to its line feed, must name the file list's kind and version.
-ConsoleResult TImageContents::ReadHeader(dos::TDosFile& file) {
+// The first line, read byte by byte up to its line feed, must name the file list's kind and version;
+// one that has no line feed within its 129 bytes is no header either.
+ConsoleResult TImageContents::ReadHeader(dos::TDosFile& file, std::string_view path) {
   char header[HEADER_ROOM + 1] = {};
   std::size_t length = 0;
   while (length < HEADER_ROOM) {
     std::size_t got = 0;
-    if (file.Read(header + length, 1, got) != dos::DOS_OK) return RC_BAD_IMAGE;
+    if (file.Read(header + length, 1, got) != dos::DOS_OK) return ShowFailure(window_, RC_READ_FAILED, path, RC_READ_FAILED);
     if (got == 0 || header[length++] == '\n') break;
   }
   const std::string_view line(header, length);
@@ -205,7 +206,7 @@ ConsoleResult TImageContents::Build() {
   dos::TDosFile file;
   if (dos::DosResult rc = dos::OpenFile(fileListPath, dos::OPEN_READ | dos::SHARE_DENY_NONE, file); rc != dos::DOS_OK)
     return ShowFailure(window_, RC_OPEN_FAILED, fileListPath, rc);
-  if (ConsoleResult rc = ReadHeader(file); rc != RC_OK) return rc;
+  if (ConsoleResult rc = ReadHeader(file, fileListPath); rc != RC_OK) return rc;
 
   std::array<char, IMAGE_CHUNK_SIZE + 1> chunk;
   std::size_t got = IMAGE_CHUNK_SIZE, text = 0;
