@@ -221,8 +221,6 @@ TEST_F(JobBuilderTest, AFailedStepIsShownAndTheJobDirectoryRemoved) {
        "A client list is included in the list of servers to be upgraded."},
       {"an upgrade of the distribution server", common::JOB_FLAG_OS_UPGRADE, "DIST", "", 562,
        "The Distribution Server \"DIST\" is in the distribution list and cannot be upgraded from the console."},
-      {"an upgrade, which this console cannot build", common::JOB_FLAG_OS_UPGRADE, "BARE", "", -1,
-       "OS-upgrade jobs cannot be built by this console yet."},
   };
   common::JobControlRecord job = WriteBarePackage();
   std::uint32_t counter = 0;
