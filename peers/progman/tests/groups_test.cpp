@@ -18,6 +18,8 @@ struct TBlockCase {
   const char* listing;              // after all of them
 };
 
+void PrintTo(const TBlockCase& testCase, std::ostream* out) { *out << testCase.name; }
+
 class GroupStoreTest : public ::testing::TestWithParam<TBlockCase> {
  protected:
   void SetUp() override {
