@@ -20,6 +20,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "platform/dos/dos.h"
@@ -36,6 +37,9 @@ using desktop::TFrame;
 
 constexpr int START_WAIT_MS = 5000;
 constexpr int PARTNER_WAIT_MS = 10000;  // a partner that takes longer is left to the presenter
+// A send another program has not answered in this time fails (answer 0), so that two programs
+// that wait on each other outside a send cannot hang for good.
+constexpr int SEND_LIMIT_MS = 60000;
 
 struct TDesktopLink {
   int fd = -1;
@@ -45,6 +49,7 @@ struct TDesktopLink {
   std::string in;
   std::deque<TFrame> deferredSends;
   std::map<std::uint32_t, TFrame> finishedSends;
+  std::set<std::uint32_t> abandonedSends;  // given up on: their late answers are dropped
   std::uint64_t posts = 0;         // posts made to other programs' windows
   std::uint64_t postsHandled = 0;  // the most the server has said were handled
   bool owesIdle = false;
@@ -65,6 +70,7 @@ void Disconnect() {
   link.in.clear();
   link.deferredSends.clear();
   link.finishedSends.clear();
+  link.abandonedSends.clear();
   link.posts = link.postsHandled = 0;
   link.owesIdle = false;
 }
@@ -158,7 +164,9 @@ void TakeIncoming(const TFrame& frame, bool mayServe) {
       if (mayServe) ServeSend(frame);
       else link.deferredSends.push_back(frame);
       return;
-    case FrameType::SendDone: link.finishedSends[frame.seq] = frame; return;
+    case FrameType::SendDone:
+      if (link.abandonedSends.erase(frame.seq) == 0) link.finishedSends[frame.seq] = frame;
+      return;
     case FrameType::Quiet: link.postsHandled = std::max(link.postsHandled, frame.a); return;
     default: return;
   }
@@ -315,6 +323,7 @@ bool DesktopSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESUL
   request.c = static_cast<std::uint64_t>(wParam);
   request.d = static_cast<std::uint64_t>(lParam);
   if (!Write(request)) return false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SEND_LIMIT_MS);
   for (;;) {
     ServeDeferred();
     auto done = link.finishedSends.find(request.seq);
@@ -324,8 +333,12 @@ bool DesktopSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESUL
       link.finishedSends.erase(done);
       return delivered;
     }
-    std::optional<TFrame> frame = ReadFrame(-1);
-    if (!frame) return false;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    std::optional<TFrame> frame = left.count() > 0 ? ReadFrame(static_cast<int>(left.count())) : std::nullopt;
+    if (!frame) {
+      if (link.fd >= 0) link.abandonedSends.insert(request.seq);
+      return false;
+    }
     TakeIncoming(*frame, true);
   }
 }
