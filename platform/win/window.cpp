@@ -605,7 +605,10 @@ int GetWindowText(HWND window, LPSTR buffer, int room) {
 }
 
 int GetWindowTextLength(HWND window) {
-  if (Find(window) == nullptr) return 0;
+  if (Find(window) == nullptr) {
+    std::optional<TRemoteWindow> remote = DesktopJoined() ? DesktopQueryWindow(window) : std::nullopt;
+    return remote ? static_cast<int>(remote->caption.size()) : 0;
+  }
   return static_cast<int>(SendMessage(window, WM_GETTEXTLENGTH, 0, 0));
 }
 

@@ -2,6 +2,7 @@
 //
 //   kv_desktop_peer CLASS   makes a top-level window of that class, a DDE-shared block holding
 //                           "peer block", the atom "KV_PEER_ATOM" and the message "KV_PEER_MESSAGE",
+//                           puts "peer clip" on the clipboard,
 //                           prints "<window> <block> <atom> <message> <previous instance>" and
 //                           serves until WM_CLOSE.
 // Its window answers "KV_PEER_PING" (wParam n, lParam the asker) by sending "KV_PEER_ECHO" (n) back
@@ -51,6 +52,11 @@ int main(int argc, char** argv) {
   if (window == nullptr || block == nullptr) return 2;
   std::strcpy(static_cast<char*>(GlobalLock(block)), "peer block");
   GlobalUnlock(block);
+  HGLOBAL clip = GlobalAlloc(GMEM_MOVEABLE, 16);
+  std::strcpy(static_cast<char*>(GlobalLock(clip)), "peer clip");
+  GlobalUnlock(clip);
+  if (!OpenClipboard(window) || !EmptyClipboard() || SetClipboardData(CF_TEXT, clip) == nullptr || !CloseClipboard())
+    return 2;
   ATOM atom = GlobalAddAtom("KV_PEER_ATOM");
   UINT message = RegisterWindowMessage("KV_PEER_MESSAGE");
   std::printf("%u %u %u %u %u\n", HandleToWord(window), HandleToWord(block), atom, message,

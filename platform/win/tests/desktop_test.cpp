@@ -128,17 +128,24 @@ TEST_F(DesktopTest, AtomsAndRegisteredMessagesAgreeAcrossPrograms) {
   EXPECT_EQ(RegisterWindowMessage("KV_PEER_MESSAGE"), peer.message);
 }
 
-TEST_F(DesktopTest, CrashedProgramLeavesNoWindowOrBlockBehind) {
+TEST_F(DesktopTest, CrashedProgramLeavesNoWindowBlockOrClipboardDataBehind) {
   TPeerLine peer = StartPeer("KvPeer");
   ASSERT_EQ(FindWindow("KVPEER", nullptr), peer.window);
   EXPECT_NE(GetWindowTask(peer.window), GetCurrentTask());
   char caption[16] = {};
   GetWindowText(peer.window, caption, sizeof caption);
   EXPECT_STREQ(caption, "peer");
+  EXPECT_EQ(GetWindowTextLength(peer.window), 4);
   const char* shared = static_cast<const char*>(GlobalLock(peer.block));
   ASSERT_NE(shared, nullptr);
   EXPECT_STREQ(shared, "peer block");
   GlobalUnlock(peer.block);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HGLOBAL clip = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT));
+  ASSERT_NE(clip, nullptr);
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(clip)), "peer clip");
+  GlobalUnlock(clip);
+  CloseClipboard();
 
   children_.back()->Kill(SIGKILL);
 
@@ -146,6 +153,9 @@ TEST_F(DesktopTest, CrashedProgramLeavesNoWindowOrBlockBehind) {
   EXPECT_EQ(FindWindow("KVPEER", nullptr), nullptr);
   EXPECT_EQ(GetWindowTask(peer.window), nullptr);
   EXPECT_EQ(GlobalLock(peer.block), nullptr);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr);
+  CloseClipboard();
   EXPECT_EQ(SendMessage(peer.window, RegisterWindowMessage("KV_PEER_PING"), 1, 0), 0);
 }
 
