@@ -41,6 +41,9 @@ constexpr std::uint64_t SHARED_BLOCK_LIMIT = 0xFFF0;
 constexpr std::uint64_t GMEM_MODIFY_FLAG = 0x0080;
 constexpr std::uint64_t MAX_BLOCK = 16u * 1024u * 1024u;
 constexpr int FIRST_PROGRAM_WAIT_MS = 10000;
+// What may wait unread for a program that does not read: past it a post fails, as a full queue
+// made PostMessage fail.
+constexpr std::size_t MAX_UNREAD = 1u << 20;
 
 struct TProgram {
   int fd = -1;
@@ -154,6 +157,13 @@ class TDesktopServer {
     for (;;) {
       int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) return;
+      // Only the user's own programs share the desktop (an abstract name is open to every user).
+      ucred peer{};
+      socklen_t size = sizeof peer;
+      if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != geteuid()) {
+        close(fd);
+        continue;
+      }
       std::uint16_t id = NextProgramId();
       if (id == 0) {
         close(fd);
@@ -443,7 +453,7 @@ class TDesktopServer {
     if (programs_.count(program.id) == 0) return;
     TFrame reply;
     TProgram* target = ProgramOf(frame.a);
-    if (target != nullptr) {
+    if (target != nullptr && target->out.size() < MAX_UNREAD) {
       TFrame posted = frame;
       posted.type = FrameType::Posted;
       posted.seq = 0;
