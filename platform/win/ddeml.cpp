@@ -27,6 +27,7 @@ struct TDdeInstance {
   DWORD commands = 0;
   UINT lastError = DMLERR_NO_ERROR;
   std::set<WORD> conversations;
+  std::map<WORD, int> strings;  // the instance's string handles (atoms) with their counts
   bool inTransaction = false;
 };
 
@@ -168,7 +169,7 @@ UINT DdeInitialize(LPDWORD instance, PFNCALLBACK callback, DWORD commands, DWORD
   }
   TDdeState& state = Dde();
   DWORD id = state.nextInstance++;
-  state.instances[id] = TDdeInstance{callback, commands, DMLERR_NO_ERROR, {}, false};
+  state.instances[id] = TDdeInstance{callback, commands, DMLERR_NO_ERROR, {}, {}, false};
   *instance = id;
   return DMLERR_NO_ERROR;
 }
@@ -178,6 +179,9 @@ BOOL DdeUninitialize(DWORD instance) {
   if (entry == nullptr) return FALSE;
   std::set<WORD> conversations = entry->conversations;
   for (WORD window : conversations) EndConversation(WordToHandle<HWND>(window));
+  if (TDdeInstance* left = InstanceOf(instance))
+    for (auto& [atom, count] : left->strings)
+      for (int i = 0; i < count; ++i) GlobalDeleteAtom(atom);
   Dde().instances.erase(instance);
   return TRUE;
 }
@@ -191,12 +195,20 @@ HSZ DdeCreateStringHandle(DWORD instance, LPCSTR text, int) {
     entry->lastError = DMLERR_SYS_ERROR;
     return nullptr;
   }
+  ++entry->strings[atom];
   return WordToHandle<HSZ>(atom);
 }
 
+// A handle the instance made is freed even when its atom went already (a partner that took a
+// reference to it has died meanwhile).
 BOOL DdeFreeStringHandle(DWORD instance, HSZ text) {
-  if (InstanceOf(instance) == nullptr || text == nullptr) return FALSE;
-  return GlobalDeleteAtom(HandleToWord(text)) == 0 ? TRUE : FALSE;
+  TDdeInstance* entry = InstanceOf(instance);
+  if (entry == nullptr || text == nullptr) return FALSE;
+  auto it = entry->strings.find(HandleToWord(text));
+  if (it == entry->strings.end()) return FALSE;
+  if (--it->second == 0) entry->strings.erase(it);
+  GlobalDeleteAtom(HandleToWord(text));
+  return TRUE;
 }
 
 DWORD DdeQueryString(DWORD instance, HSZ text, LPSTR buffer, DWORD room, int) {

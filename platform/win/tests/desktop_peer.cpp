@@ -7,10 +7,12 @@
 //                           serves until WM_CLOSE.
 // Its window answers "KV_PEER_PING" (wParam n, lParam the asker) by sending "KV_PEER_ECHO" (n) back
 // to the asker and returning that answer + 1, and answers the broadcast "KV_PEER_HELLO" (wParam the
-// asker) by sending "KV_PEER_HELLO" with its own window back.
+// asker) by sending "KV_PEER_HELLO" with its own window back. It takes DDE conversations on the
+// application "KVPEER" and never acknowledges their executes.
 #include <cstdio>
 #include <cstring>
 
+#include "platform/win/dde.h"
 #include "platform/win/win.h"
 #include "platform/win/windows.h"
 
@@ -26,6 +28,15 @@ LRESULT CALLBACK PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   if (message == g_hello) {
     HWND asker = WordToHandle<HWND>(static_cast<WORD>(wParam));
     if (asker != window) SendMessage(asker, g_hello, reinterpret_cast<WPARAM>(window), 0);
+    return 0;
+  }
+  if (message == WM_DDE_INITIATE) {
+    // A DDE server that takes conversations on "KVPEER" and never answers an execute.
+    char application[16] = {};
+    GlobalGetAtomName(LOWORD(lParam), application, sizeof application);
+    HWND client = WordToHandle<HWND>(static_cast<WORD>(wParam));
+    if (std::strcmp(application, "KVPEER") == 0)
+      SendMessage(client, WM_DDE_ACK, reinterpret_cast<WPARAM>(window), MAKELPARAM(GlobalAddAtom("KVPEER"), 0));
     return 0;
   }
   if (message == WM_DESTROY) {

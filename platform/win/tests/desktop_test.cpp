@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/win/ddeml.h"
 #include "platform/win/tests/desktop_processes.h"
 #include "platform/win/windows.h"
 
@@ -183,6 +184,36 @@ TEST_F(DesktopTest, SharedBlockWrittenHereIsReadAndFreedByAnotherProgramsHandle)
   EXPECT_EQ(GlobalFree(block), nullptr);
   EXPECT_EQ(GlobalLock(block), nullptr);
   EXPECT_EQ(GlobalFree(own), nullptr);
+}
+
+TEST_F(DesktopTest, DdemlExecuteTimesOutOnASilentServerAndFailsOnceItIsGone) {
+  TPeerLine peer = StartPeer("KvPeer");
+  DWORD instance = 0;
+  ASSERT_EQ(DdeInitialize(&instance, [](UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) -> HDDEDATA { return nullptr; },
+                          APPCMD_CLIENTONLY, 0),
+            DMLERR_NO_ERROR);
+  HSZ service = DdeCreateStringHandle(instance, "KVPEER", CP_WINANSI);
+  HCONV conversation = DdeConnect(instance, service, nullptr, nullptr);
+  ASSERT_NE(conversation, nullptr);
+  BYTE command[] = "[Anything()]";
+  DWORD status = 0xDEAD;
+
+  EXPECT_EQ(DdeClientTransaction(command, sizeof command, conversation, nullptr, CF_TEXT, XTYP_EXECUTE, 100, &status),
+            nullptr);
+  EXPECT_EQ(DdeGetLastError(instance), DMLERR_EXECACKTIMEOUT);
+  EXPECT_EQ(status, 0u);
+
+  children_.back()->Kill(SIGKILL);
+  EXPECT_EQ(DdeClientTransaction(command, sizeof command, conversation, nullptr, CF_TEXT, XTYP_EXECUTE, 100, &status),
+            nullptr);
+  EXPECT_EQ(DdeGetLastError(instance), DMLERR_NO_CONV_ESTABLISHED);
+  EXPECT_EQ(DdeClientTransaction(command, sizeof command, conversation, nullptr, CF_TEXT, XTYP_REQUEST, 100, &status),
+            nullptr);
+  EXPECT_EQ(DdeGetLastError(instance), DMLERR_INVALIDPARAMETER);
+  EXPECT_TRUE(DdeFreeStringHandle(instance, service));
+  EXPECT_TRUE(DdeUninitialize(instance));
+  EXPECT_EQ(DdeGetLastError(instance), DMLERR_DLL_NOT_INITIALIZED);
+  (void)peer;
 }
 
 }  // namespace
