@@ -352,7 +352,7 @@ bool DesktopPost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   request.d = static_cast<std::uint64_t>(lParam);
   std::optional<TFrame> reply = Call(request);
   if (!reply || reply->a == 0) return false;
-  ++Link().posts;
+  if (reply->b != 0) Link().posts = reply->b;
   return true;
 }
 

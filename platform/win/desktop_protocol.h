@@ -28,7 +28,8 @@ enum class FrameType : std::uint16_t {
   ListTopLevel,     // -> text = the windows' handles, two bytes each (low byte first)
   Send,             // a = window, b = message, c = wParam, d = lParam -> later SendDone
   Answer,           // seq = the SENT's; a = result (no reply)
-  Post,             // a = window, b = message, c = wParam, d = lParam -> a = posted
+  Post,             // a = window, b = message, c = wParam, d = lParam -> a = posted, b = count of posts
+                    //   to other programs so far (0: to itself)
   Idle,             // the program has handled what reached it (no reply)
   AtomAdd,          // text -> a = atom
   AtomDelete,       // a = atom -> a = what GlobalDeleteAtom returns
@@ -45,7 +46,7 @@ enum class FrameType : std::uint16_t {
   Sent,      // seq = the server's; a = window, b = message, c = wParam, d = lParam
   SendDone,  // seq = the SEND's; a = result, b = delivered
   Posted,    // a = window, b = message, c = wParam, d = lParam
-  Quiet,     // every program this one posted to has handled what it got
+  Quiet,     // a = the count of posts to other programs up to which all have been handled
 };
 
 struct TFrame {

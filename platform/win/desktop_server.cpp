@@ -54,6 +54,7 @@ struct TProgram {
   bool greeted = false;
   std::set<std::uint16_t> waitingOnMe;  // programs that posted here since my last IDLE
   int busyPartners = 0;                 // programs I posted to that have not been idle since
+  std::uint64_t posts = 0;              // posts to other programs, counted for Quiet
 };
 
 struct TWindow {
@@ -459,7 +460,10 @@ class TDesktopServer {
       posted.seq = 0;
       Write(*target, posted);
       reply.a = 1;
-      if (target->id != program.id && target->waitingOnMe.insert(program.id).second) ++program.busyPartners;
+      if (target->id != program.id) {
+        reply.b = ++program.posts;
+        if (target->waitingOnMe.insert(program.id).second) ++program.busyPartners;
+      }
     }
     Reply(program, frame, reply);
   }
@@ -478,6 +482,7 @@ class TDesktopServer {
         partner->second.busyPartners = 0;
         TFrame quiet;
         quiet.type = FrameType::Quiet;
+        quiet.a = partner->second.posts;  // every post up to this one has been handled
         Write(partner->second, quiet);
       }
     }

@@ -8,7 +8,8 @@
 // Its window answers "KV_PEER_PING" (wParam n, lParam the asker) by sending "KV_PEER_ECHO" (n) back
 // to the asker and returning that answer + 1, and answers the broadcast "KV_PEER_HELLO" (wParam the
 // asker) by sending "KV_PEER_HELLO" with its own window back. It takes DDE conversations on the
-// application "KVPEER" and never acknowledges their executes.
+// application "KVPEER" and never acknowledges their executes. A posted "KV_PEER_POST" (wParam the
+// asker) is answered by posting "KV_PEER_REPLY" (7) to the asker.
 #include <cstdio>
 #include <cstring>
 
@@ -18,12 +19,16 @@
 
 namespace {
 
-UINT g_ping = 0, g_echo = 0, g_hello = 0;
+UINT g_ping = 0, g_echo = 0, g_hello = 0, g_post = 0, g_reply = 0;
 
 LRESULT CALLBACK PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == g_ping) {
     HWND asker = WordToHandle<HWND>(static_cast<WORD>(lParam));
     return SendMessage(asker, g_echo, wParam, 0) + 1;
+  }
+  if (message == g_post) {
+    PostMessage(WordToHandle<HWND>(static_cast<WORD>(wParam)), g_reply, 7, 0);
+    return 0;
   }
   if (message == g_hello) {
     HWND asker = WordToHandle<HWND>(static_cast<WORD>(wParam));
@@ -54,6 +59,8 @@ int main(int argc, char** argv) {
   g_ping = RegisterWindowMessage("KV_PEER_PING");
   g_echo = RegisterWindowMessage("KV_PEER_ECHO");
   g_hello = RegisterWindowMessage("KV_PEER_HELLO");
+  g_post = RegisterWindowMessage("KV_PEER_POST");
+  g_reply = RegisterWindowMessage("KV_PEER_REPLY");
   WNDCLASS wc{};
   wc.lpfnWndProc = PeerProc;
   wc.lpszClassName = argv[1];

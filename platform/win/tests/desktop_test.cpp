@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <sstream>
 
 #include "platform/win/ddeml.h"
+#include "platform/win/observer.h"
 #include "platform/win/tests/desktop_processes.h"
 #include "platform/win/windows.h"
 
@@ -107,6 +109,44 @@ TEST_F(DesktopTest, PostToAnotherProgramsWindowIsHandledThere) {
   children_.back()->Wait();  // the peer's window closed and its loop ended
   EXPECT_FALSE(IsWindow(peer.window));
   EXPECT_FALSE(PostMessage(peer.window, WM_CLOSE, 0, 0));
+}
+
+// A presenter that ends the loop the first time it is asked, noting how many replies had come.
+class TQuitWhenAsked : public win::TWindowObserver {
+ public:
+  bool OnWaitForInput(win::WaitKind, HWND) override {
+    asked.push_back(replies);
+    PostQuitMessage(0);
+    return true;
+  }
+  std::vector<int> asked;
+  int replies = 0;
+};
+
+TEST_F(DesktopTest, LoopWaitsForThePartnerItPostedToBeforeThePresenterActs) {
+  static TQuitWhenAsked presenter;
+  presenter = TQuitWhenAsked{};
+  static UINT reply = RegisterWindowMessage("KV_PEER_REPLY");
+  WNDCLASS wc{};
+  wc.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (message == reply && wParam == 7) ++presenter.replies;
+    return DefWindowProc(window, message, wParam, lParam);
+  };
+  wc.lpszClassName = "KvTestWaiter";
+  RegisterClass(&wc);
+  HWND host = CreateWindow("KvTestWaiter", "", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  TPeerLine peer = StartPeer("KvPeer");
+  win::TWindowObserver* previous = win::SetObserver(&presenter);
+  auto start = std::chrono::steady_clock::now();
+
+  ASSERT_TRUE(PostMessage(peer.window, RegisterWindowMessage("KV_PEER_POST"), reinterpret_cast<WPARAM>(host), 0));
+  MSG msg;
+  while (GetMessage(&msg, nullptr, 0, 0)) DispatchMessage(&msg);
+
+  win::SetObserver(previous);
+  // The reply came first; once the peer had handled everything, the presenter was asked at once.
+  EXPECT_EQ(presenter.asked, std::vector<int>{1});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST_F(DesktopTest, AtomsAndRegisteredMessagesAgreeAcrossPrograms) {
