@@ -216,6 +216,11 @@ class TDesktopServer {
         return;
       }
       if (!frame) return;
+      // Whoever is gone is reaped before anything is looked up or routed, the sender included
+      // (its last frames are still handled, then its hang-up ends it).
+      ReapVanished();
+      it = programs_.find(id);
+      if (it == programs_.end()) return;
       Handle(it->second, *frame);
     }
   }
@@ -243,7 +248,7 @@ class TDesktopServer {
     Write(program, reply);
   }
 
-  // A program whose process is gone is reaped before anything is looked up for another.
+  // Programs whose process is gone, found before their hang-up is seen.
   void ReapVanished() {
     std::vector<std::uint16_t> gone;
     for (auto& [id, program] : programs_)
@@ -334,9 +339,6 @@ class TDesktopServer {
   }
 
   void Greet(TProgram& program, const TFrame& frame) {
-    ReapVanished();
-    auto self = programs_.find(program.id);
-    if (self == programs_.end()) return;
     program.pid = static_cast<pid_t>(frame.a);
     program.module = frame.text;
     program.greeted = true;
@@ -379,7 +381,6 @@ class TDesktopServer {
   }
 
   void QueryWindow(TProgram& program, const TFrame& frame) {
-    ReapVanished();
     TFrame reply;
     auto it = windows_.find(static_cast<std::uint16_t>(frame.a));
     if (it != windows_.end()) {
@@ -389,11 +390,10 @@ class TDesktopServer {
       reply.text = it->second.className;
       reply.text2 = it->second.caption;
     }
-    if (programs_.count(program.id) != 0) Reply(program, frame, reply);
+    Reply(program, frame, reply);
   }
 
   void FindWindow(TProgram& program, const TFrame& frame) {
-    ReapVanished();
     TFrame reply;
     for (auto& [handle, window] : windows_) {
       if (!window.topLevel || window.program == frame.c) continue;
@@ -402,23 +402,20 @@ class TDesktopServer {
       reply.a = handle;
       break;
     }
-    if (programs_.count(program.id) != 0) Reply(program, frame, reply);
+    Reply(program, frame, reply);
   }
 
   void ListTopLevel(TProgram& program, const TFrame& frame) {
-    ReapVanished();
     TFrame reply;
     for (auto& [handle, window] : windows_) {
       if (!window.topLevel) continue;
       reply.text += static_cast<char>(handle & 0xFF);
       reply.text += static_cast<char>(handle >> 8);
     }
-    if (programs_.count(program.id) != 0) Reply(program, frame, reply);
+    Reply(program, frame, reply);
   }
 
   void Send(TProgram& program, const TFrame& frame) {
-    ReapVanished();
-    if (programs_.count(program.id) == 0) return;
     TProgram* target = ProgramOf(frame.a);
     if (target == nullptr || target->id == program.id) {
       TFrame done;
@@ -450,8 +447,6 @@ class TDesktopServer {
   }
 
   void Post(TProgram& program, const TFrame& frame) {
-    ReapVanished();
-    if (programs_.count(program.id) == 0) return;
     TFrame reply;
     TProgram* target = ProgramOf(frame.a);
     if (target != nullptr && target->out.size() < MAX_UNREAD) {
