@@ -263,79 +263,100 @@ class TDesktopServer {
     return program != programs_.end() ? &program->second : nullptr;
   }
 
+  using THandler = void (TDesktopServer::*)(TProgram&, const TFrame&);
+
   void Handle(TProgram& program, const TFrame& frame) {
-    switch (frame.type) {
-      case FrameType::Hello: return Greet(program, frame);
-      case FrameType::NewWindow: return NewWindow(program, frame);
-      case FrameType::SetCaption: {
-        auto it = windows_.find(static_cast<std::uint16_t>(frame.a));
-        if (it != windows_.end() && it->second.program == program.id) it->second.caption = frame.text2.substr(0, MAX_CAPTION);
-        return;
-      }
-      case FrameType::WindowGone: {
-        auto it = windows_.find(static_cast<std::uint16_t>(frame.a));
-        if (it != windows_.end() && it->second.program == program.id) windows_.erase(it);
-        return;
-      }
-      case FrameType::AllWindowsGone: return ForgetWindowsOf(program.id);
-      case FrameType::QueryWindow: return QueryWindow(program, frame);
-      case FrameType::FindWindow: return FindWindow(program, frame);
-      case FrameType::ListTopLevel: return ListTopLevel(program, frame);
-      case FrameType::Send: return Send(program, frame);
-      case FrameType::Answer: return Answer(program, frame);
-      case FrameType::Post: return Post(program, frame);
-      case FrameType::Idle: return Idle(program.id);
-      case FrameType::AtomAdd: return AtomAdd(program, frame, false);
-      case FrameType::RegisterMessage: return AtomAdd(program, frame, true);
-      case FrameType::AtomDelete: return AtomDelete(program, frame);
-      case FrameType::AtomFind: {
-        TFrame reply;
-        for (auto& [atom, entry] : atoms_)
-          if (EqualNoCase(entry.name, frame.text)) reply.a = atom;
-        return Reply(program, frame, reply);
-      }
-      case FrameType::AtomName: {
-        TFrame reply;
-        auto it = atoms_.find(static_cast<std::uint16_t>(frame.a));
-        if (it != atoms_.end()) {
-          reply.a = 1;
-          reply.text = it->second.name;
-        }
-        return Reply(program, frame, reply);
-      }
-      case FrameType::MemAlloc: return MemAlloc(program, frame);
-      case FrameType::MemFree: {
-        TFrame reply;
-        reply.a = FreeBlock(static_cast<std::uint16_t>(frame.a)) ? 1 : 0;
-        return Reply(program, frame, reply);
-      }
-      case FrameType::MemQuery: {
-        TFrame reply;
-        auto it = blocks_.find(static_cast<std::uint16_t>(frame.a));
-        if (it != blocks_.end()) {
-          reply.a = 1;
-          reply.b = it->second.size;
-          reply.c = it->second.flags;
-          reply.text = it->second.file;
-        }
-        return Reply(program, frame, reply);
-      }
-      case FrameType::MemResize: return MemResize(program, frame);
-      case FrameType::ClipboardSet: {
-        if (frame.b == 0) clipboard_.clear();
-        else clipboard_[frame.a] = frame.b;
-        TFrame reply;
-        reply.a = 1;
-        return Reply(program, frame, reply);
-      }
-      case FrameType::ClipboardGet: {
-        TFrame reply;
-        auto it = clipboard_.find(frame.a);
-        if (it != clipboard_.end() && blocks_.count(static_cast<std::uint16_t>(it->second)) != 0) reply.a = it->second;
-        return Reply(program, frame, reply);
-      }
-      default: return;  // a frame type a program does not send: ignored
+    static const std::map<FrameType, THandler> HANDLERS = {
+        {FrameType::Hello, &TDesktopServer::Greet},
+        {FrameType::NewWindow, &TDesktopServer::NewWindow},
+        {FrameType::SetCaption, &TDesktopServer::SetCaption},
+        {FrameType::WindowGone, &TDesktopServer::WindowGone},
+        {FrameType::AllWindowsGone, &TDesktopServer::AllWindowsGone},
+        {FrameType::QueryWindow, &TDesktopServer::QueryWindow},
+        {FrameType::FindWindow, &TDesktopServer::FindWindow},
+        {FrameType::ListTopLevel, &TDesktopServer::ListTopLevel},
+        {FrameType::Send, &TDesktopServer::Send},
+        {FrameType::Answer, &TDesktopServer::Answer},
+        {FrameType::Post, &TDesktopServer::Post},
+        {FrameType::Idle, &TDesktopServer::Idled},
+        {FrameType::AtomAdd, &TDesktopServer::AtomAdd},
+        {FrameType::RegisterMessage, &TDesktopServer::RegisterMessage},
+        {FrameType::AtomDelete, &TDesktopServer::AtomDelete},
+        {FrameType::AtomFind, &TDesktopServer::AtomFind},
+        {FrameType::AtomName, &TDesktopServer::AtomName},
+        {FrameType::MemAlloc, &TDesktopServer::MemAlloc},
+        {FrameType::MemFree, &TDesktopServer::MemFree},
+        {FrameType::MemQuery, &TDesktopServer::MemQuery},
+        {FrameType::MemResize, &TDesktopServer::MemResize},
+        {FrameType::ClipboardSet, &TDesktopServer::ClipboardSet},
+        {FrameType::ClipboardGet, &TDesktopServer::ClipboardGet},
+    };
+    auto it = HANDLERS.find(frame.type);
+    if (it != HANDLERS.end()) (this->*(it->second))(program, frame);  // other types: ignored
+  }
+
+  void SetCaption(TProgram& program, const TFrame& frame) {
+    auto it = windows_.find(static_cast<std::uint16_t>(frame.a));
+    if (it != windows_.end() && it->second.program == program.id) it->second.caption = frame.text2.substr(0, MAX_CAPTION);
+  }
+
+  void WindowGone(TProgram& program, const TFrame& frame) {
+    auto it = windows_.find(static_cast<std::uint16_t>(frame.a));
+    if (it != windows_.end() && it->second.program == program.id) windows_.erase(it);
+  }
+
+  void AllWindowsGone(TProgram& program, const TFrame&) { ForgetWindowsOf(program.id); }
+
+  void Idled(TProgram& program, const TFrame&) { Idle(program.id); }
+
+  void AtomFind(TProgram& program, const TFrame& frame) {
+    TFrame reply;
+    for (auto& [atom, entry] : atoms_)
+      if (EqualNoCase(entry.name, frame.text)) reply.a = atom;
+    Reply(program, frame, reply);
+  }
+
+  void AtomName(TProgram& program, const TFrame& frame) {
+    TFrame reply;
+    auto it = atoms_.find(static_cast<std::uint16_t>(frame.a));
+    if (it != atoms_.end()) {
+      reply.a = 1;
+      reply.text = it->second.name;
     }
+    Reply(program, frame, reply);
+  }
+
+  void MemFree(TProgram& program, const TFrame& frame) {
+    TFrame reply;
+    reply.a = FreeBlock(static_cast<std::uint16_t>(frame.a)) ? 1 : 0;
+    Reply(program, frame, reply);
+  }
+
+  void MemQuery(TProgram& program, const TFrame& frame) {
+    TFrame reply;
+    auto it = blocks_.find(static_cast<std::uint16_t>(frame.a));
+    if (it != blocks_.end()) {
+      reply.a = 1;
+      reply.b = it->second.size;
+      reply.c = it->second.flags;
+      reply.text = it->second.file;
+    }
+    Reply(program, frame, reply);
+  }
+
+  void ClipboardSet(TProgram& program, const TFrame& frame) {
+    if (frame.b == 0) clipboard_.clear();
+    else clipboard_[frame.a] = frame.b;
+    TFrame reply;
+    reply.a = 1;
+    Reply(program, frame, reply);
+  }
+
+  void ClipboardGet(TProgram& program, const TFrame& frame) {
+    TFrame reply;
+    auto it = clipboard_.find(frame.a);
+    if (it != clipboard_.end() && blocks_.count(static_cast<std::uint16_t>(it->second)) != 0) reply.a = it->second;
+    Reply(program, frame, reply);
   }
 
   void Greet(TProgram& program, const TFrame& frame) {
@@ -483,7 +504,11 @@ class TDesktopServer {
     }
   }
 
-  void AtomAdd(TProgram& program, const TFrame& frame, bool message) {
+  void AtomAdd(TProgram& program, const TFrame& frame) { AddName(program, frame, false); }
+  void RegisterMessage(TProgram& program, const TFrame& frame) { AddName(program, frame, true); }
+
+  // Atoms and registered messages share one table; a registered message is never deleted.
+  void AddName(TProgram& program, const TFrame& frame, bool message) {
     TFrame reply;
     if (!frame.text.empty() && frame.text.size() <= 255) {
       for (auto& [atom, entry] : atoms_)
