@@ -18,6 +18,8 @@
 namespace win {
 
 int RunProgram(int argc, char** argv, WinMainFunction winMain) {
+  // Alone when the workstation's desktop cannot be reached: the program still runs.
+  JoinDesktop();
 #ifdef KV_UI_WITH_QT
   if (std::optional<int> status = ui::qt::RunInWindowsIfChosen(argc, argv, winMain)) return *status;
 #else
@@ -48,7 +50,7 @@ int RunProgram(int argc, char** argv, WinMainFunction winMain) {
   for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
   int status = 0;
   try {
-    status = winMain(ProgramInstance(), nullptr, commandLine.data(), SW_SHOWNORMAL);
+    status = winMain(ProgramInstance(), PreviousInstance(), commandLine.data(), SW_SHOWNORMAL);
   } catch (const TRunAborted& aborted) {
     driver.Detach();
     std::fprintf(stderr, "kv_ui: %s\n", aborted.what());

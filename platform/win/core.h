@@ -201,6 +201,8 @@ void NotifyParent(HWND control, WORD code);
 void Changed(HWND window, WindowChange what);
 bool IsTopLevel(const TWindowEntry& entry);
 HWND TopLevelOf(HWND window);
+// The top-level windows a broadcast reaches: the workstation's once joined, else this program's.
+std::vector<HWND> BroadcastTargets();
 // Waits for input when a loop has nothing to do; throws TRunAborted when nobody can act.
 void WaitForInput(WaitKind kind, HWND context);
 // Takes the next message as GetMessage would, without waiting; false when there is none.

@@ -11,6 +11,7 @@
 
 #include "platform/dos/clock.h"
 #include "platform/win/core.h"
+#include "platform/win/desktop.h"
 
 namespace win::detail {
 
@@ -63,6 +64,7 @@ MSG TimerMessage(const TTimerEntry& timer) {
 
 bool RetrieveMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove) {
   TCore& core = Core();
+  DesktopPump();
   for (auto it = core.queue.begin(); it != core.queue.end(); ++it) {
     if (!Matches(*it, window, filterMin, filterMax)) continue;
     *msg = *it;
@@ -112,15 +114,18 @@ bool RetrieveMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool
 
 void WaitForInput(WaitKind kind, HWND context) {
   TCore& core = Core();
+  // What other programs owe this one comes before the user's next move.
+  if (DesktopAwaitPartners(kind)) return;
   if (core.observer != nullptr && core.observer->OnWaitForInput(kind, context)) return;
   if (kind == WaitKind::Peek) return;
   if (core.realTime && !core.timers.empty()) {
     std::uint64_t next = core.timers.front().due;
     for (const TTimerEntry& timer : core.timers) next = std::min(next, timer.due);
     std::uint64_t now = Now();
-    if (next > now) std::this_thread::sleep_for(std::chrono::milliseconds(next - now));
+    if (next > now) DesktopWaitUpTo(next - now);
     return;
   }
+  if (DesktopServeIdle()) return;
   throw win::TRunAborted("the program waits for input and nothing can give it; shown: " + win::DescribeScreen());
 }
 
@@ -130,12 +135,12 @@ using namespace win::detail;
 
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   TCore& core = Core();
-  if (window == HWND_BROADCAST) {
-    for (auto& [key, entry] : core.windows)
-      if (IsTopLevel(*entry) && !entry->destroying) PostMessage(entry->handle, message, wParam, lParam);
+  if (HandleToWord(window) == 0xFFFF) {
+    for (HWND target : BroadcastTargets()) PostMessage(target, message, wParam, lParam);
     return TRUE;
   }
-  if (window != nullptr && Find(window) == nullptr) return FALSE;
+  if (window != nullptr && Find(window) == nullptr)
+    return DesktopJoined() && DesktopPost(window, message, wParam, lParam) ? TRUE : FALSE;
   if (core.queue.size() >= MAX_QUEUE) return FALSE;
   MSG msg;
   msg.hwnd = window;
@@ -278,6 +283,7 @@ ATOM GlobalAddAtom(LPCSTR name) {
   if (IS_INTRESOURCE(name)) return static_cast<ATOM>(reinterpret_cast<std::uintptr_t>(name));
   std::string text = name;
   if (text.empty() || text.size() > 255) return 0;
+  if (std::optional<ATOM> shared = DesktopAtomAdd(text)) return *shared;
   TCore& core = Core();
   std::string key = UpperCase(text);
   auto it = core.atomsByName.find(key);
@@ -293,6 +299,8 @@ ATOM GlobalAddAtom(LPCSTR name) {
 }
 
 ATOM GlobalDeleteAtom(ATOM atom) {
+  if (atom >= REGISTERED_MESSAGE_FIRST)
+    if (std::optional<ATOM> shared = DesktopAtomDelete(atom)) return *shared;
   TCore& core = Core();
   auto it = core.atoms.find(atom);
   if (it == core.atoms.end()) return atom < REGISTERED_MESSAGE_FIRST ? 0 : atom;
@@ -305,17 +313,23 @@ ATOM GlobalDeleteAtom(ATOM atom) {
 
 ATOM GlobalFindAtom(LPCSTR name) {
   if (name == nullptr) return 0;
+  if (std::optional<ATOM> shared = DesktopAtomFind(name)) return *shared;
   auto it = Core().atomsByName.find(UpperCase(name));
   return it != Core().atomsByName.end() ? it->second : 0;
 }
 
 UINT GlobalGetAtomName(ATOM atom, LPSTR buffer, int room) {
+  if (DesktopJoined()) {
+    std::optional<std::string> name = DesktopAtomName(atom);
+    return static_cast<UINT>(CopyToBuffer(name.value_or(std::string()), buffer, room));
+  }
   auto it = Core().atoms.find(atom);
   return static_cast<UINT>(CopyToBuffer(it != Core().atoms.end() ? it->second.first : std::string(), buffer, room));
 }
 
 UINT RegisterWindowMessage(LPCSTR name) {
   if (name == nullptr || IS_INTRESOURCE(name) || *name == 0) return 0;
+  if (std::optional<UINT> shared = DesktopRegisterMessage(name)) return *shared;
   TCore& core = Core();
   auto it = core.atomsByName.find(UpperCase(name));
   if (it != core.atomsByName.end()) return it->second;  // registered messages are never deleted
@@ -398,6 +412,7 @@ void ResetWindowSystem() {
   TCore& core = Core();
   for (auto& [key, entry] : core.windows) core.graveyard.push_back(std::move(entry));
   core.windows.clear();
+  DesktopAllWindowsGone();
   if (core.dispatchDepth == 0) core.graveyard.clear();
   core.nextWindow = 1;
   core.classes.clear();

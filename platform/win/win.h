@@ -81,6 +81,22 @@ std::string ProgramDirectory();
 void AdvanceClock(DWORD milliseconds);
 void UseRealTimeClock(bool real);
 
+// ---- the workstation's desktop ----------------------------------------------------------------
+
+// Joins the desktop of the workstation (KV_WORKSTATION), starting its server when none runs:
+// from then on window handles, top-level windows, atoms, registered messages, the clipboard and
+// DDE-shared blocks are the workstation's, and sends, posts and broadcasts reach the windows of
+// every program on it. The program entry runner joins before WinMain; a program that cannot
+// join goes on alone. False when the desktop could not be reached.
+bool JoinDesktop();
+void LeaveDesktop();
+// Another running instance of this program on the workstation (WinMain's previous instance), or
+// null; known once joined.
+HINSTANCE PreviousInstance();
+// A program that serves others (a DDE server) waits for them when its presenter has nothing to
+// give, instead of ending its run.
+void ServeOtherProgramsWhenIdle(bool serve);
+
 // ---- fault injection --------------------------------------------------------------------------
 
 // The n-th GlobalAlloc from now (1 = the next) fails; 0 turns the failure off.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/win/core.h"
+#include "platform/win/desktop.h"
 
 namespace win::detail {
 
@@ -84,8 +85,9 @@ void Sweep() {
   if (core.dispatchDepth == 0) core.graveyard.clear();
 }
 
-HWND AllocateHandle() {
+HWND AllocateHandle(bool topLevel, const std::string& className, const std::string& caption) {
   TCore& core = Core();
+  if (DesktopJoined()) return DesktopNewWindow(topLevel, className, caption);
   for (int tries = 0; tries < 0xFFFE; ++tries) {
     WORD value = core.nextWindow;
     core.nextWindow = static_cast<WORD>(core.nextWindow + 1);
@@ -145,7 +147,7 @@ HWND CreateWindowFrom(const TCreateRequest& request) {
   bool child = (request.style & WS_CHILD) != 0;
   if (child && Find(request.parent) == nullptr) return nullptr;
   if (request.parent != nullptr && Find(request.parent) == nullptr) return nullptr;
-  HWND handle = AllocateHandle();
+  HWND handle = AllocateHandle(!child, cls->second.name, request.text);
   if (handle == nullptr) return nullptr;
 
   auto entry = std::make_unique<TWindowEntry>();
@@ -251,7 +253,9 @@ BOOL GetClassInfo(HINSTANCE, LPCSTR className, WNDCLASS* out) {
 
 int GetClassName(HWND window, LPSTR buffer, int room) {
   TWindowEntry* entry = Find(window);
-  return entry != nullptr ? CopyToBuffer(entry->className, buffer, room) : 0;
+  if (entry != nullptr) return CopyToBuffer(entry->className, buffer, room);
+  std::optional<TRemoteWindow> remote = DesktopJoined() ? DesktopQueryWindow(window) : std::nullopt;
+  return remote ? CopyToBuffer(remote->className, buffer, room) : 0;
 }
 
 // ---- creation and destruction -----------------------------------------------------------------
@@ -330,6 +334,7 @@ BOOL DestroyWindow(HWND window) {
     if (it->second->systemMenu != nullptr) DestroyMenuTree(it->second->systemMenu);
     core.graveyard.push_back(std::move(it->second));
     core.windows.erase(it);
+    DesktopWindowGone(w);
     if (TWindowObserver* observer = core.observer) observer->OnWindowDestroyed(w);
   }
   if (core.active == nullptr && !core.activation.empty()) ActivateNext(nullptr);
@@ -337,7 +342,10 @@ BOOL DestroyWindow(HWND window) {
   return TRUE;
 }
 
-BOOL IsWindow(HWND window) { return Find(window) != nullptr ? TRUE : FALSE; }
+BOOL IsWindow(HWND window) {
+  if (Find(window) != nullptr) return TRUE;
+  return DesktopJoined() && DesktopQueryWindow(window) ? TRUE : FALSE;
+}
 
 // ---- sending ----------------------------------------------------------------------------------
 
@@ -354,18 +362,36 @@ LRESULT CallWindowProc(WNDPROC proc, HWND window, UINT message, WPARAM wParam, L
   return proc(window, message, wParam, lParam);
 }
 
+namespace win::detail {
+
+std::vector<HWND> BroadcastTargets() {
+  std::vector<HWND> targets;
+  if (DesktopJoined()) {
+    for (HWND target : DesktopTopLevelWindows()) {
+      TWindowEntry* entry = Find(target);
+      if (entry == nullptr || !entry->destroying) targets.push_back(target);
+    }
+    return targets;
+  }
+  for (auto& [key, entry] : Core().windows)
+    if (IsTopLevel(*entry) && !entry->destroying) targets.push_back(entry->handle);
+  return targets;
+}
+
+}  // namespace win::detail
+
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   TCore& core = Core();
-  if (window == HWND_BROADCAST) {
-    std::vector<HWND> targets;
-    for (auto& [key, entry] : core.windows)
-      if (IsTopLevel(*entry) && !entry->destroying) targets.push_back(entry->handle);
-    for (HWND target : targets)
-      if (Find(target) != nullptr) SendMessage(target, message, wParam, lParam);
+  if (HandleToWord(window) == 0xFFFF) {
+    for (HWND target : BroadcastTargets()) SendMessage(target, message, wParam, lParam);
     return 0;
   }
   TWindowEntry* entry = Find(window);
-  if (entry == nullptr) return 0;
+  if (entry == nullptr) {
+    LRESULT result = 0;
+    if (window != nullptr && DesktopJoined()) DesktopSend(window, message, wParam, lParam, result);
+    return result;
+  }
   if (core.spy) core.spy(win::MessageEvent{window, message, wParam, lParam, false});
   ++core.sendDepth;
   struct TLeave {
@@ -374,7 +400,7 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return CallWindowProc(entry->proc, window, message, wParam, lParam);
 }
 
-BOOL InSendMessage() { return FALSE; }  // one thread: no message comes from another task
+BOOL InSendMessage() { return DesktopInSend() ? TRUE : FALSE; }
 
 // ---- window data ------------------------------------------------------------------------------
 
@@ -543,8 +569,17 @@ HWND FindWindow(LPCSTR className, LPCSTR windowName) {
     if (windowName != nullptr && entry->text != windowName) continue;
     return entry->handle;
   }
-  return nullptr;
+  return DesktopJoined() ? DesktopFindWindow(className, windowName) : nullptr;
 }
+
+HTASK GetWindowTask(HWND window) {
+  if (Find(window) != nullptr) return GetCurrentTask();
+  if (!DesktopJoined()) return nullptr;
+  std::optional<TRemoteWindow> remote = DesktopQueryWindow(window);
+  return remote ? WordToHandle<HTASK>(remote->task) : nullptr;
+}
+
+HTASK GetCurrentTask() { return WordToHandle<HTASK>(DesktopJoined() ? DesktopTask() : 1); }
 
 HINSTANCE GetWindowInstance(HWND window) {
   TWindowEntry* entry = Find(window);
@@ -560,12 +595,20 @@ BOOL SetWindowText(HWND window, LPCSTR text) {
 
 int GetWindowText(HWND window, LPSTR buffer, int room) {
   if (buffer != nullptr && room > 0) buffer[0] = 0;
-  if (Find(window) == nullptr || buffer == nullptr || room <= 0) return 0;
+  if (buffer == nullptr || room <= 0) return 0;
+  if (Find(window) == nullptr) {
+    // Another program's window: its caption as the desktop knows it (no pointer crosses programs).
+    std::optional<TRemoteWindow> remote = DesktopJoined() ? DesktopQueryWindow(window) : std::nullopt;
+    return remote ? CopyToBuffer(remote->caption, buffer, room) : 0;
+  }
   return static_cast<int>(SendMessage(window, WM_GETTEXT, static_cast<WPARAM>(room), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLength(HWND window) {
-  if (Find(window) == nullptr) return 0;
+  if (Find(window) == nullptr) {
+    std::optional<TRemoteWindow> remote = DesktopJoined() ? DesktopQueryWindow(window) : std::nullopt;
+    return remote ? static_cast<int>(remote->caption.size()) : 0;
+  }
   return static_cast<int>(SendMessage(window, WM_GETTEXTLENGTH, 0, 0));
 }
 
@@ -826,6 +869,7 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       std::string value = text != nullptr ? text : "";
       if (value.size() > MAX_TEXT) value.resize(MAX_TEXT);
       entry->text = value;
+      if (IsTopLevel(*entry)) DesktopCaptionChanged(window, value);
       Changed(window, WindowChange::Text);
       return TRUE;
     }

@@ -55,6 +55,7 @@ KV_DECLARE_HANDLE(HDC);
 KV_DECLARE_HANDLE(HBRUSH);
 KV_DECLARE_HANDLE(HFONT);
 KV_DECLARE_HANDLE(HGDIOBJ);
+KV_DECLARE_HANDLE(HTASK);
 #undef KV_DECLARE_HANDLE
 using HMODULE = HINSTANCE;
 using HLOCAL = HGLOBAL;
@@ -784,6 +785,9 @@ BOOL IsChild(HWND parent, HWND window);
 HWND GetDesktopWindow();
 HWND FindWindow(LPCSTR className, LPCSTR windowName);
 HINSTANCE GetWindowInstance(HWND window);
+// The task (program) a window of any program on the workstation belongs to; null for none.
+HTASK GetWindowTask(HWND window);
+HTASK GetCurrentTask();
 
 // Texts, state, geometry.
 BOOL SetWindowText(HWND window, LPCSTR text);
@@ -830,6 +834,14 @@ ATOM GlobalAddAtom(LPCSTR name);
 ATOM GlobalDeleteAtom(ATOM atom);
 ATOM GlobalFindAtom(LPCSTR name);
 UINT GlobalGetAtomName(ATOM atom, LPSTR buffer, int room);
+
+// The clipboard: one per workstation; its data are global blocks the clipboard then owns.
+inline constexpr UINT CF_TEXT = 1;
+BOOL OpenClipboard(HWND window);
+BOOL CloseClipboard();
+BOOL EmptyClipboard();
+HANDLE SetClipboardData(UINT format, HANDLE data);
+HANDLE GetClipboardData(UINT format);
 
 // Timers and the clock of the layer.
 UINT SetTimer(HWND window, UINT id, UINT elapse, TIMERPROC proc);

@@ -48,7 +48,7 @@ int RunProgramInWindows(int argc, char** argv, win::WinMainFunction winMain) {
   TQtRenderer renderer;
   renderer.Attach();
   try {
-    int status = winMain(win::ProgramInstance(), nullptr, commandLine.data(), SW_SHOWNORMAL);
+    int status = winMain(win::ProgramInstance(), win::PreviousInstance(), commandLine.data(), SW_SHOWNORMAL);
     renderer.Detach();
     return status;
   } catch (const win::TRunAborted& aborted) {
