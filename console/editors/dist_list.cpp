@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "common/job_records.h"
 #include "console/console_state.h"
@@ -54,53 +56,76 @@ ConsoleResult WriteClients(dos::TDosFile& file, const ClientNameList& clients) {
   return rc;
 }
 
-// The node's client list: its own file rewritten through a twin, or a new file that it learns.
-ConsoleResult WriteNodeClients(SelectedServerNode& node, std::string& failedPath) {
-  dos::TDosFile file;
-  const std::string_view known = codec::TextOf(node.clientListFile);
-  std::string path;
-  if (!known.empty()) {
+// One write of a list with its client lists: every file is written in full (existing ones as
+// twins) before any of them takes its place, so a failure leaves all files as they were.
+class TListWrite {
+ public:
+  ~TListWrite() {
+    if (done_) return;
+    for (const auto& [twin, path] : twins_) dos::DeleteFile(twin);
+    for (auto& [node, path] : made_) {
+      dos::DeleteFile(path);
+      codec::CopyText(node->clientListFile, "");
+    }
+  }
+
+  // The node's client list: its own file through a twin, or a new file whose name it learns.
+  ConsoleResult WriteClientList(SelectedServerNode& node, std::string& failedPath) {
+    dos::TDosFile file;
+    const std::string_view known = codec::TextOf(node.clientListFile);
+    std::string path;
+    if (known.empty()) {
+      path = codec::TextOf(g_console.packagesDir);
+      if (const ConsoleResult rc = CreateClientListFile(path, file); rc != RC_OK) return failedPath = path, rc;
+      made_.emplace_back(&node, path);
+      std::string directory, name;
+      SplitPath(path, directory, name);
+      codec::CopyText(node.clientListFile, UpperCase(BaseNameNoExt(name)) + ".CDF");
+      if (const ConsoleResult rc = WriteClients(file, *node.clients); rc != RC_OK) return failedPath = path, rc;
+      return RC_OK;
+    }
     if (!PackagesPath(known, path)) return failedPath = known, RC_OPEN_FAILED;
-    std::string twin = TwinPath(path);
-    ConsoleResult rc = CreateClientListFile(twin, file);
-    if (rc == RC_OK) rc = WriteClients(file, *node.clients);
-    if (rc == RC_OK) rc = ReplaceWithTwin(twin, path);
-    else dos::DeleteFile(twin);
+    // Created as it stands: CreateClientListFile would make a new file inside a twin that is a directory.
+    const std::string twin = TwinPath(path);
+    ConsoleResult rc = CreateDistList(twin, file);
+    if (rc == RC_OK) {
+      twins_.emplace_back(twin, path);
+      rc = WriteClients(file, *node.clients);
+    }
     if (rc != RC_OK) failedPath = path;
     return rc;
   }
-  path = codec::TextOf(g_console.packagesDir);
-  ConsoleResult rc = CreateClientListFile(path, file);
-  if (rc != RC_OK) return failedPath = path, rc;
-  if ((rc = WriteClients(file, *node.clients)) != RC_OK) {
-    dos::DeleteFile(path);
-    return failedPath = path, rc;
-  }
-  std::string directory, name;
-  SplitPath(path, directory, name);
-  codec::CopyText(node.clientListFile, UpperCase(BaseNameNoExt(name)) + ".CDF");
-  return RC_OK;
-}
 
-ConsoleResult WriteServers(const SelectedServerList& list, std::string_view path) {
-  const std::string twin = TwinPath(path);
-  dos::TDosFile file;
-  ConsoleResult rc = CreateDistList(twin, file);
-  if (rc != RC_OK) return rc;
-  for (const SelectedServerNode* node = list.head; node != nullptr && rc == RC_OK; node = node->next) {
-    common::ServerEntry entry;
-    codec::CopyText(entry.serverName, codec::TextOf(node->serverName));
-    entry.serverFlags = node->serverFlags;
-    if (node->clients->head != nullptr) codec::CopyText(entry.clientListFile, codec::TextOf(node->clientListFile));
-    rc = AppendServerEntry(file, entry);
-  }
-  if (file.Close() != dos::DOS_OK && rc == RC_OK) rc = RC_WRITE_FAILED;
-  if (rc != RC_OK) {
-    dos::DeleteFile(twin);
+  ConsoleResult WriteServers(const SelectedServerList& list, std::string_view path) {
+    const std::string twin = TwinPath(path);
+    dos::TDosFile file;
+    ConsoleResult rc = CreateDistList(twin, file);
+    if (rc != RC_OK) return rc;
+    twins_.emplace_back(twin, std::string(path));
+    for (const SelectedServerNode* node = list.head; node != nullptr && rc == RC_OK; node = node->next) {
+      common::ServerEntry entry;
+      codec::CopyText(entry.serverName, codec::TextOf(node->serverName));
+      entry.serverFlags = node->serverFlags;
+      if (node->clients->head != nullptr) codec::CopyText(entry.clientListFile, codec::TextOf(node->clientListFile));
+      rc = AppendServerEntry(file, entry);
+    }
+    if (file.Close() != dos::DOS_OK && rc == RC_OK) rc = RC_WRITE_FAILED;
     return rc;
   }
-  return ReplaceWithTwin(twin, path);
-}
+
+  // Every twin in its file's place, the list file's last.
+  ConsoleResult Commit(std::string& failedPath) {
+    done_ = true;
+    for (const auto& [twin, path] : twins_)
+      if (ReplaceWithTwin(twin, path) != RC_OK) return failedPath = path, RC_WRITE_FAILED;
+    return RC_OK;
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> twins_;
+  std::vector<std::pair<SelectedServerNode*, std::string>> made_;
+  bool done_ = false;
+};
 
 }  // namespace
 
@@ -232,13 +257,17 @@ ConsoleResult LoadDistributionList(SelectedServerList& list, std::string_view pa
 }
 
 ConsoleResult WriteDistributionList(SelectedServerList& list, std::string_view path, std::string& failedPath) {
-  for (SelectedServerNode* node = list.head; node != nullptr; node = node->next) {
-    if (node->clients->head == nullptr) continue;
-    if (const ConsoleResult rc = WriteNodeClients(*node, failedPath); rc != RC_OK) return rc;
-  }
-  if (const ConsoleResult rc = WriteServers(list, path); rc != RC_OK) {
-    failedPath = path;
-    return rc;
+  {
+    TListWrite write;
+    for (SelectedServerNode* node = list.head; node != nullptr; node = node->next) {
+      if (node->clients->head == nullptr) continue;
+      if (const ConsoleResult rc = write.WriteClientList(*node, failedPath); rc != RC_OK) return rc;
+    }
+    if (const ConsoleResult rc = write.WriteServers(list, path); rc != RC_OK) {
+      failedPath = path;
+      return rc;
+    }
+    if (const ConsoleResult rc = write.Commit(failedPath); rc != RC_OK) return rc;
   }
   for (SelectedServerNode* node = list.head; node != nullptr; node = node->next) {
     if (node->clients->head != nullptr || node->clientListFile[0] == 0) continue;
