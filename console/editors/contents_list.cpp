@@ -2,7 +2,6 @@
 #include "console/editors/contents_list.h"
 
 #include <cctype>
-#include <memory>
 
 #include "catalogue/catalogue_ids.h"
 #include "console/editors/twin_file.h"
@@ -30,12 +29,11 @@ const char* ModeText(std::uint16_t mode) {
 }  // namespace
 
 bool InsertContentsNode(ContentsNodeList& list, HWND owner, const ContentsNode& node, int position) {
-  void* block = AllocBlock(sizeof(ContentsNode));
-  if (block == nullptr) {
+  ContentsNode* copy = NewBlockObject<ContentsNode>(node);
+  if (copy == nullptr) {
     ShowStringMessage(owner, RC_NO_MEMORY, catalogue::SEVERITY_ERROR, MB_ICONEXCLAMATION);
     return false;
   }
-  ContentsNode* copy = std::construct_at(static_cast<ContentsNode*>(block), node);
   ContentsNode** link = &list.head;
   for (int i = 0; i < position && *link != nullptr; ++i) link = &(*link)->next;
   copy->next = *link;
@@ -52,8 +50,7 @@ int RemoveContentsNode(ContentsNodeList& list, int position) {
   if (*link == nullptr) return 0;
   ContentsNode* node = *link;
   *link = node->next;
-  std::destroy_at(node);
-  FreeBlock(node);
+  FreeBlockObject(node);
   --list.count;
   SetCountText(list);
   return 1;
@@ -69,8 +66,7 @@ void ClearContentsNodeList(ContentsNodeList& list) {
   while (list.head != nullptr) {
     ContentsNode* node = list.head;
     list.head = node->next;
-    std::destroy_at(node);
-    FreeBlock(node);
+    FreeBlockObject(node);
   }
   list.count = 0;
   SetCountText(list);

@@ -21,15 +21,12 @@ namespace {
 
 template <typename T>
 T* NewNode() {
-  void* block = AllocBlock(sizeof(T));
-  return block != nullptr ? std::construct_at(static_cast<T*>(block)) : nullptr;
+  return NewBlockObject<T>();
 }
 
 template <typename T>
 void FreeNode(T* node) {
-  if (node == nullptr) return;
-  std::destroy_at(node);
-  FreeBlock(node);
+  FreeBlockObject(node);
 }
 
 // Byte-wise, as the list files have always been ordered.
