@@ -190,6 +190,62 @@ TEST_F(ContentsEditorTest, ASaveThatFailsKeepsTheEntriesTheMarkAndTheFile) {
   EXPECT_EQ(Bytes("FILES.SCF"), before);
 }
 
+TEST_F(ContentsEditorTest, ADoubleClickedDirectoryIsBrowsedAndASavedListIsShownAsReadBack) {
+  PutFiles();
+  std::vector<ui::TStep> steps = OpenFiles();
+  const std::vector<ui::TStep> rest = {
+      ui::Type(C::ID_FILE_NAME, "F:\\SRC\\*.TXT\n"), ui::DoubleClick(C::ID_SOURCE_DIRS, "[..]"),
+      ui::Show(C::ID_CURRENT_DIR), ui::Show(C::ID_FILE_NAME), ui::Show(C::ID_SOURCE_FILES),
+      ui::DoubleClick(C::ID_SOURCE_DIRS, "[src]"), ui::Show(C::ID_CURRENT_DIR),
+      ui::Select(C::ID_LINES, "NOREPLACE: SRC\\A.TXT -> <RECEIVE PATH>"), ui::Click(C::ID_REMOVE),
+      ui::MenuPath("File>Save"), ui::Show(C::ID_LINES),
+      ui::Close()};  // nothing left unsaved: no question
+  steps.insert(steps.end(), rest.begin(), rest.end());
+  const std::vector<std::string> shown = Command(CM_CONTENTS_LISTS, steps);
+  const std::vector<std::string> expected = {
+      "dialog DLG_EDTSCF \"Contents List Editor - Untitled\"",
+      "dialog DLG_FILE \"Open Contents List\"",
+      "show 130 \"F:\\\\\"",
+      "show 103 \"*.*\"",
+      "show 112 \"root.txt\"",
+      "show 130 \"F:\\\\SRC\"",
+      "show 124 \"REPLACE:   F:\\\\SRC\\\\A.TXT -> C:\\\\APPS\" \"REPLACE:   F:\\\\SRC\\\\B.TXT -> C:\\\\APPS\"",
+  };
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(ContentsRows("FILES.SCF").size(), 2u);
+}
+
+// What the main window passes for the selected package's contents list.
+TEST_F(ContentsEditorTest, TheContentsListsCommandOpensTheSelectedPackagesList) {
+  PutFiles();
+  const struct {
+    const char* contents;
+    const char* caption;
+    const char* count;
+  } cases[] = {
+      {"FILES.scf", "FILES", "3"},  // a bare name is in the packages directory
+      {"F:\\KELVAN\\PACKAGES\\FILES.SCF", "FILES", "3"},  // a path is used as it stands
+      {"", "Untitled", "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.contents);
+    fs::remove(Packages("KR0000.JCF"));
+    common::JobControlRecord package;
+    codec::CopyText(package.packageName, "P");
+    codec::CopyText(package.version, "1");
+    codec::CopyText(package.contentsListPath, c.contents);
+    std::string path;
+    ASSERT_EQ(CreatePackageFile(package, g_console.packagesDir, path), RC_OK);
+    window_->ReloadPackageList();
+    window_->SelectPackageByText("P 1");
+    const std::vector<std::string> shown =
+        Command(CM_CONTENTS_LISTS, {ui::Wait(C::RESOURCE_NAME), ui::Show(C::ID_COUNT), ui::Click(IDCANCEL)});
+    EXPECT_EQ(shown, (std::vector<std::string>{"dialog DLG_EDTSCF \"Contents List Editor - " + std::string(c.caption) +
+                                                   "\"",
+                                               "show 120 \"" + std::string(c.count) + "\""}));
+  }
+}
+
 TEST_F(ContentsEditorTest, HeldF1TurnsOpenIntoHelp) {
   const std::vector<std::string> shown = Command(
       CM_CONTENTS_LISTS, {ui::Wait(C::RESOURCE_NAME), ui::MenuPath("File>Open", true), ui::Menu(C::ID_HELP),
