@@ -91,13 +91,6 @@ bool CurrentDirectory(std::string& place) {
   return true;
 }
 
-std::string FieldText(const owl::TEdit& edit, int room) {
-  std::string text(static_cast<std::size_t>(room), '\0');
-  edit.GetText(text.data(), room);
-  text.resize(text.find('\0'));
-  return text;
-}
-
 bool HasDriveLetter(std::string_view text) { return text.size() >= 2 && text[1] == ':'; }
 
 }  // namespace
@@ -221,13 +214,13 @@ std::uint16_t TContentsListDialog::ReplaceMode() const {
   return replace_->GetCheck() == BST_CHECKED ? common::REPLACE_MODE_REPLACE : common::REPLACE_MODE_NOREPLACE;
 }
 
-std::string TContentsListDialog::ReceivePath() const { return UpperCase(FieldText(*target_, RECEIVE_ROOM)); }
+std::string TContentsListDialog::ReceivePath() const { return UpperCase(EditText(*target_, RECEIVE_ROOM)); }
 
 void TContentsListDialog::AddFiles(owl::TMessage&) {
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   std::array<int, MAX_FILES_TAKEN> chosen{};
   const int count = sourceFiles_->GetSelIndexes(chosen.data(), MAX_FILES_TAKEN);
-  const std::string typed = FieldText(*fileName_, TEXT_ROOM);
+  const std::string typed = EditText(*fileName_, TEXT_ROOM);
   const bool withDrive = includeDrive_->GetCheck() == BST_CHECKED;
   if (count > 0) {
     modified_ = 1;
@@ -282,7 +275,7 @@ void TContentsListDialog::RemoveLines(owl::TMessage&) {
 // ---- browsing -----------------------------------------------------------------------------------
 
 void TContentsListDialog::ApplyFilenameField() {
-  const std::string text = UpperCase(FieldText(*fileName_, TEXT_ROOM));
+  const std::string text = UpperCase(EditText(*fileName_, TEXT_ROOM));
   const std::size_t slash = text.rfind('\\');
   if (text.find('*') != std::string::npos) {
     const std::size_t cut = slash != std::string::npos ? slash : text.rfind(':');

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "common/list_records.h"
 #include "console/console_state.h"

@@ -51,6 +51,13 @@ std::string UpperCase(std::string_view text) {
   return upper;
 }
 
+std::string EditText(const owl::TEdit& edit, int room) {
+  std::string text(static_cast<std::size_t>(room), '\0');
+  edit.GetText(text.data(), room);
+  text.resize(text.find('\0'));
+  return text;
+}
+
 bool EnterHelpModeAtMenu(const owl::TMessage& msg, HWND window, std::uint16_t& helpMode) {
   if (msg.WParam != MSGF_MENU || (GetKeyState(VK_F1) & 0x8000) == 0) return false;
   helpMode = 1;

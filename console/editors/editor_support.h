@@ -36,6 +36,8 @@ bool ConfirmDelete(HWND owner, std::string_view name);
 void ShowFileFailure(HWND owner, ConsoleResult rc, std::string_view path);
 
 std::string UpperCase(std::string_view text);
+// The edit's text, at most room - 1 characters.
+std::string EditText(const owl::TEdit& edit, int room);
 
 // WM_ENTERIDLE of an open menu with F1 held: sets help mode and posts Enter, which chooses the
 // highlighted item. False when it is not that moment.

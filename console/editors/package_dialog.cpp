@@ -60,13 +60,6 @@ const char* Registered(const char* name) {
   return name;
 }
 
-std::string TextOf(const owl::TEdit& edit, int room) {
-  std::string text(static_cast<std::size_t>(room), '\0');
-  edit.GetText(text.data(), room);
-  text.resize(text.find('\0'));
-  return text;
-}
-
 // A base name field as a file name of the packages directory: cut at its first '.', the extension
 // appended; empty stays empty.
 std::string StoredName(const std::string& field, const char* extension) {
@@ -117,7 +110,7 @@ void TPackageDialog::ScriptsNotify(owl::TMessage& msg) { TakeSelection(msg, *scr
 
 void TPackageDialog::EditContentsList(owl::TMessage&) {
   char path[129] = {};
-  const std::string field = TextOf(*contentsName_, BASE_NAME_LIMIT + 1);
+  const std::string field = EditText(*contentsName_, BASE_NAME_LIMIT + 1);
   std::string joined;
   if (!field.empty() && JoinPath(codec::TextOf(g_console.packagesDir), field.substr(0, field.find('.')) + ".SCF", joined))
     codec::CopyText(path, UpperCase(joined));
@@ -126,17 +119,17 @@ void TPackageDialog::EditContentsList(owl::TMessage&) {
   if (result == IDOK) contentsName_->SetText(UpperCase(BaseNameNoExt(codec::TextOf(path))).c_str());
   FillFileList(*contentsLists_, CONTENTS_PATTERN);
   // After a cancelled editor the name still carries its extension and matches no entry.
-  contentsLists_->SetSelIndex(result == IDOK ? contentsLists_->FindExactString(TextOf(*contentsName_, BASE_NAME_LIMIT + 1).c_str()) : -1);
+  contentsLists_->SetSelIndex(result == IDOK ? contentsLists_->FindExactString(EditText(*contentsName_, BASE_NAME_LIMIT + 1).c_str()) : -1);
 }
 
 // The script editor is not part of this console yet: the button answers nothing.
 void TPackageDialog::EditScript(owl::TMessage&) {}
 
 void TPackageDialog::Ok(owl::TMessage&) {
-  codec::CopyText(package_->name, TextOf(*name_, NAME_ROOM));
-  codec::CopyText(package_->version, TextOf(*version_, VERSION_ROOM));
-  codec::CopyText(package_->contentsListName, StoredName(TextOf(*contentsName_, BASE_NAME_LIMIT + 1), ".scf"));
-  codec::CopyText(package_->scriptName, StoredName(TextOf(*scriptName_, BASE_NAME_LIMIT + 1), ".kva"));
+  codec::CopyText(package_->name, EditText(*name_, NAME_ROOM));
+  codec::CopyText(package_->version, EditText(*version_, VERSION_ROOM));
+  codec::CopyText(package_->contentsListName, StoredName(EditText(*contentsName_, BASE_NAME_LIMIT + 1), ".scf"));
+  codec::CopyText(package_->scriptName, StoredName(EditText(*scriptName_, BASE_NAME_LIMIT + 1), ".kva"));
   CloseWindow(IDOK);
 }
 
