@@ -34,6 +34,10 @@ TEST_F(EditorsRoadTest, APackageAndAListMadeInTheEditorsAreScheduled) {
   ASSERT_NO_FATAL_FAILURE(LoginWorkstation(CONSOLE_USER, CONSOLE_PASSWORD));
 
   const TProgramRun run = RunConsole(R"(wait KVCONSOLE
+menu "File>New Package..." F1
+menu "File>Open Package..." F1
+menu "Editors>Contents Lists..." F1
+menu "Editors>Distribution Lists..." F1
 menu "File>New Package..."
 wait DLG_EDTPKG
 type 102 "Road"
@@ -73,6 +77,10 @@ end
   std::string transcript;
   for (const std::string& line : run.transcript) transcript += line + "\n";
   ASSERT_EQ(run.status, 0) << run.err << transcript;
+  ASSERT_GE(run.transcript.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(run.transcript.begin() + 1, run.transcript.begin() + 5),
+            std::vector<std::string>(4, "help KVCHELP.HLP 1 5"))
+      << "held F1 turns the editors' commands into help";
 
   const fs::path job = SysFile("KELVAN/JOBS/SD0001");
   EXPECT_EQ(HostText(job / "FILES" / "00000000"), "the file to send");
