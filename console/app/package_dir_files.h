@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "console/path_helpers.h"  // IsClientListName
-
 #include "platform/win/windows.h"
 
 namespace console {
