@@ -7,7 +7,7 @@
 namespace console {
 namespace {
 
-constexpr const char* FILE_NAME_REFUSED = "<>=,;:.*?[]()/+!~ ";
+constexpr const char* FILE_NAME_REFUSED = "<>=,;:.*?[]()/+!~ \\";  // a base name: no directory either
 constexpr UINT REFUSAL_BEEP = static_cast<UINT>(-1);
 
 // WM_CHAR carries the character as an unsigned byte: 0xE9 is above 31, not a control character.

@@ -36,7 +36,7 @@ class TNumberEdit : public owl::TEdit {
 
 class TFileNameEdit : public owl::TEdit {
  public:
-  // Refuses the characters a DOS file name may not hold, '.' and the blank among them.
+  // Refuses the characters a DOS base name may not hold, '.', '\\' and the blank among them.
   TFileNameEdit(owl::TWindowsObject* parent, int resourceId, int textLimit);
   void FilterChar(owl::TMessage& msg);
   DECLARE_RESPONSE_TABLE(TFileNameEdit);

@@ -39,4 +39,22 @@ void FreeBlock(void* block) {
   GlobalFree(handle);
 }
 
+void* AllocAlignedBlock(std::size_t n, std::size_t alignment) {
+  if (alignment < alignof(void*)) alignment = alignof(void*);
+  if (n > MAX_BLOCK_BYTES - sizeof(void*) - alignment) return nullptr;
+  void* block = AllocBlock(n + sizeof(void*) + alignment);
+  if (block == nullptr) return nullptr;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block) + sizeof(void*);
+  const std::uintptr_t aligned = (start + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
+  std::memcpy(reinterpret_cast<void*>(aligned - sizeof(void*)), &block, sizeof block);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void FreeAlignedBlock(void* data) {
+  if (data == nullptr) return;
+  void* block = nullptr;
+  std::memcpy(&block, static_cast<std::uint8_t*>(data) - sizeof(void*), sizeof block);
+  FreeBlock(block);
+}
+
 }  // namespace console

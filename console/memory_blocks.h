@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
+#include <utility>
 
 namespace console {
 
@@ -15,5 +17,25 @@ void* AllocBlock(std::size_t n);
 void* AllocBlockArray(std::size_t count, std::size_t size);
 // Releases a block from AllocBlock; nullptr is ignored.
 void FreeBlock(void* block);
+
+// A block's data follows its 16-bit handle word, so it is not aligned for objects that hold
+// pointers. These place n zero-filled bytes at the next address of that alignment inside a block,
+// with the block's own address kept just before them; nullptr when no block can be had.
+void* AllocAlignedBlock(std::size_t n, std::size_t alignment);
+// Releases what AllocAlignedBlock gave; nullptr is ignored.
+void FreeAlignedBlock(void* data);
+
+// One object in an aligned block, constructed from the arguments.
+template <typename T, typename... Args>
+T* NewBlockObject(Args&&... args) {
+  void* data = AllocAlignedBlock(sizeof(T), alignof(T));
+  return data != nullptr ? new (data) T(std::forward<Args>(args)...) : nullptr;
+}
+template <typename T>
+void FreeBlockObject(T* object) {
+  if (object == nullptr) return;
+  object->~T();
+  FreeAlignedBlock(object);
+}
 
 }  // namespace console

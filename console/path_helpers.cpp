@@ -1,6 +1,8 @@
 // Path helpers: see path_helpers.h. Nothing here touches the disk.
 #include "console/path_helpers.h"
 
+#include <cctype>
+
 #include "console/job_names.h"
 
 namespace console {
@@ -32,6 +34,17 @@ void SplitPath(std::string_view path, std::string& directory, std::string& name)
   }
   directory.assign(path.substr(0, slash));
   name.assign(path.substr(slash + 1));
+}
+
+bool IsClientListName(std::string_view name) {
+  const auto upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
+  if (name.size() != 12 || upper(name[0]) != 'C' || upper(name[1]) != 'D') return false;
+  std::string extension;
+  for (char c : name.substr(8)) extension.push_back(upper(c));
+  if (extension != ".CDF") return false;
+  for (char c : name.substr(2, 6))
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
 }
 
 bool ParseJobNumber(std::string_view name, std::uint16_t& number) {

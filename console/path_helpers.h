@@ -25,6 +25,10 @@ std::string BaseNameNoExt(std::string_view path);
 // "B.SDF"; "LIST.SDF" and "\LIST.SDF" give an empty directory and the whole path as name.
 void SplitPath(std::string_view path, std::string& directory, std::string& name);
 
+// "CD" + six hex digits + ".CDF", either case: the only names a distribution list's client list
+// file may have (anything else read from a list file is not used as a file name).
+bool IsClientListName(std::string_view name);
+
 // The job number of a job file name: the characters after "SD" up to the first '.', read as
 // hexadecimal ("SD002A.JCF" gives 42). False when they are not one to four hex digits.
 [[nodiscard]] bool ParseJobNumber(std::string_view name, std::uint16_t& number);

@@ -10,8 +10,12 @@
 #include "console/app/package_delete_dialog.h"
 #include "console/app/package_dir_files.h"
 #include "console/app/package_list.h"
+#include "console/editors/contents_list_dialog.h"
+#include "console/editors/dist_list_dialog.h"
+#include "console/editors/package_dialog.h"
 #include "console/file_name_dialog.h"
 #include "console/messages.h"
+#include "console/path_helpers.h"
 #include "console/record_files.h"
 #include "console/result_codes.h"
 #include "platform/codec/codec.h"
@@ -129,8 +133,26 @@ void TConsoleWindow::PackageListNotify(owl::TMessage& msg) {
   if (msg.NotifyCode() == LBN_DBLCLK) OpenPackage(msg);
 }
 
-// A double click would open the distribution list editor, which the console does not have yet.
-void TConsoleWindow::DistListNotify(owl::TMessage& msg) { ListNotify(*listBox_, lastListSel, savedListSel, msg); }
+// A double click opens the distribution list editor on the list chosen again; afterwards the
+// lists are refilled and the list of the same name chosen again.
+void TConsoleWindow::DistListNotify(owl::TMessage& msg) {
+  ListNotify(*listBox_, lastListSel, savedListSel, msg);
+  if (msg.NotifyCode() != LBN_DBLCLK) return;
+  char name[LIST_NAME_ROOM] = {};
+  if (listBox_->GetSelIndex() >= 0) listBox_->GetSelString(name, sizeof name);
+  RunDistListEditor(name);
+  if (name[0] != 0) listBox_->SetSelIndex(listBox_->FindExactString(name));
+  lastListSel = listBox_->GetSelIndex();
+}
+
+void TConsoleWindow::RunDistListEditor(const char* listName) {
+  std::string path;
+  if (listName != nullptr && *listName != 0 &&
+      !JoinPath(codec::TextOf(g_console.packagesDir), std::string(listName) + ".sdf", path))
+    path.clear();
+  RunModal(new TDistListDialog(this, path.c_str()));
+  FillDistributionLists();
+}
 
 void TConsoleWindow::DeleteSelectedEntry(owl::TMessage& msg) {
   if (msg.WParam == ID_PACKAGE_LIST) DeletePackage(msg);
@@ -207,12 +229,23 @@ void TConsoleWindow::PaintBackground(owl::TMessage&) {
   EndPaint(HWindow, &paint);
 }
 
-// New and Open Package run the package dialog, which the console does not have yet: until it
-// comes they do nothing but answer help mode. StoreNewPackage and StoreOpenedPackage are what they
-// do with the dialog's record.
-void TConsoleWindow::NewPackage(owl::TMessage&) { AnsweredByHelp(HELP_CONSOLE); }
+void TConsoleWindow::NewPackage(owl::TMessage&) {
+  if (AnsweredByHelp(HELP_CONSOLE)) return;
+  PackageRecord filled;
+  if (RunModal(new TPackageDialog(this, &filled)) == IDOK) StoreNewPackage(filled);
+}
 
-void TConsoleWindow::OpenPackage(owl::TMessage&) { AnsweredByHelp(HELP_CONSOLE); }
+// The dialog edits a copy: the list's entry changes only through the reload after the file is written.
+void TConsoleWindow::OpenPackage(owl::TMessage& msg) {
+  if (AnsweredByHelp(HELP_CONSOLE)) return;
+  const PackageRecord* selected = SelectedPackage();
+  if (selected == nullptr) {
+    NewPackage(msg);
+    return;
+  }
+  PackageRecord copy = *selected;
+  if (RunModal(new TPackageDialog(this, &copy)) == IDOK) StoreOpenedPackage(copy);
+}
 
 void TConsoleWindow::DeletePackage(owl::TMessage&) {
   if (AnsweredByHelp(HELP_CONSOLE)) return;
@@ -226,11 +259,29 @@ void TConsoleWindow::DeletePackage(owl::TMessage&) {
 
 void TConsoleWindow::Unused(owl::TMessage&) {}
 
-// The editors and the status queries come with their own dialogs; until then their commands only
-// answer help mode.
-void TConsoleWindow::ContentsLists(owl::TMessage&) { AnsweredByHelp(HELP_CONSOLE); }
+// The selected package's contents list: a name that holds a backslash or a colon is a path as it
+// stands, a bare name is in the packages directory.
+void TConsoleWindow::ContentsLists(owl::TMessage&) {
+  if (AnsweredByHelp(HELP_CONSOLE)) return;
+  char path[129] = {};
+  const PackageRecord* package = SelectedPackage();
+  const std::string_view name = package != nullptr ? codec::TextOf(package->contentsListName) : std::string_view();
+  std::string joined;
+  if (name.find_first_of("\\:") != std::string_view::npos) codec::CopyText(path, name);
+  else if (!name.empty() && JoinPath(codec::TextOf(g_console.packagesDir), name, joined)) codec::CopyText(path, joined);
+  RunModal(new TContentsListDialog(this, path));
+}
+
+void TConsoleWindow::DistributionLists(owl::TMessage&) {
+  if (AnsweredByHelp(HELP_CONSOLE)) return;
+  char name[LIST_NAME_ROOM] = {};
+  if (listBox_->GetSelIndex() >= 0) listBox_->GetSelString(name, sizeof name);
+  RunDistListEditor(name);
+}
+
+// The script editor and the status queries come with their own dialogs; until then their
+// commands only answer help mode.
 void TConsoleWindow::Scripts(owl::TMessage&) { AnsweredByHelp(HELP_CONSOLE); }
-void TConsoleWindow::DistributionLists(owl::TMessage&) { AnsweredByHelp(HELP_CONSOLE); }
 
 void TConsoleWindow::Help(owl::TMessage&) { ShowHelp(HELP_CONTEXT, HELP_CONSOLE); }
 void TConsoleWindow::HelpContents(owl::TMessage&) { ShowHelp(HELP_CONTENTS, 0); }

@@ -83,6 +83,9 @@ class TConsoleWindow : public owl::TDialog {
   // In help mode a command opens help at its context instead of running: true when it did.
   bool AnsweredByHelp(UINT context);
   void ShowHelp(UINT command, UINT_PTR data);
+  // The distribution list editor on the list of that name (empty: an untitled list); list 106 is
+  // refilled afterwards.
+  void RunDistListEditor(const char* listName);
   // The selection rules of both lists (a click on the selected entry deselects it).
   void ListNotify(owl::TListBox& list, int& lastSel, int& savedSel, owl::TMessage& msg);
   bool StorePackage(const common::JobControlRecord& record, const char* displayText, bool create,

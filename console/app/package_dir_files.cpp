@@ -1,7 +1,6 @@
 // Deleting the files a package or a distribution list names: see package_dir_files.h.
 #include "console/app/package_dir_files.h"
 
-#include <cctype>
 #include <string>
 
 #include "catalogue/catalogue_ids.h"
@@ -24,13 +23,6 @@ void Report(HWND owner, const char* text, std::string_view insert) {
   MessageBox(owner, format::Format(text, {insert}).c_str(), "Error", MB_OK | MB_ICONEXCLAMATION);
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 }  // namespace
 
 // A file that is not there counts as deleted.
@@ -43,13 +35,6 @@ bool DeleteListedFile(HWND owner, std::string_view path) {
 
 bool IsPlainFileName(std::string_view name) {
   return !name.empty() && name.find_first_of("\\:/") == std::string_view::npos && name.find("..") == std::string_view::npos;
-}
-
-bool IsClientListName(std::string_view name) {
-  if (name.size() != 12 || !EqualNoCase(name.substr(0, 2), "CD") || !EqualNoCase(name.substr(8), ".CDF")) return false;
-  for (char c : name.substr(2, 6))
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-  return true;
 }
 
 bool DeletePackagesFile(HWND owner, std::string_view name, bool (*acceptable)(std::string_view)) {

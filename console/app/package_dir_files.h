@@ -8,14 +8,13 @@
 
 #include <string_view>
 
+#include "console/path_helpers.h"  // IsClientListName
 #include "platform/win/windows.h"
 
 namespace console {
 
 // A bare file name: not empty, no '\', ':' or "..".
 bool IsPlainFileName(std::string_view name);
-// "CD" + six hex digits + ".CDF", either case.
-bool IsClientListName(std::string_view name);
 
 // Deletes packagesDir\name when the name passes `acceptable`; false (after the message) when it
 // was refused or could not be deleted.

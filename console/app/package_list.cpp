@@ -21,27 +21,9 @@ constexpr const char* PACKAGE_PATTERN = "*.jcf";
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// A memory block's data follows its 16-bit handle word, so it is not aligned for the entry's
-// pointer: the entry is placed at the next aligned address inside the block, with the block's own
-// address kept in the word before it.
-constexpr std::size_t ENTRY_ALIGNMENT = alignof(PackageRecord) > alignof(void*) ? alignof(PackageRecord) : alignof(void*);
-constexpr std::size_t ENTRY_BLOCK_SIZE = sizeof(PackageRecord) + sizeof(void*) + ENTRY_ALIGNMENT;
+PackageRecord* NewEntry() { return NewBlockObject<PackageRecord>(); }
 
-PackageRecord* NewEntry() {
-  void* block = AllocBlock(ENTRY_BLOCK_SIZE);
-  if (block == nullptr) return nullptr;
-  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block) + sizeof(void*);
-  const std::uintptr_t aligned = (start + ENTRY_ALIGNMENT - 1) & ~(std::uintptr_t{ENTRY_ALIGNMENT} - 1);
-  void** owner = reinterpret_cast<void**>(aligned - sizeof(void*));
-  *owner = block;
-  return new (reinterpret_cast<void*>(aligned)) PackageRecord{};
-}
-
-void FreeEntry(PackageRecord* entry) {
-  void* block = *reinterpret_cast<void**>(reinterpret_cast<std::uintptr_t>(entry) - sizeof(void*));
-  entry->~PackageRecord();
-  FreeBlock(block);
-}
+void FreeEntry(PackageRecord* entry) { FreeBlockObject(entry); }
 
 }  // namespace
 

@@ -107,7 +107,7 @@ TEST_F(FilterEditsTest, TypedCharactersAreFilteredOneByOne) {
       {ID_LETTER, "\xE9", "", 1},    // a character above 127 is above 31 too
       {ID_LETTER, "q", "q", 0},
       {ID_NAME, "a b.c*d", "abcd", 3},
-      {ID_NAME, "A<B>C\\D", "ABC\\D", 2},
+      {ID_NAME, "A<B>C\\D", "ABCD", 3},  // no directory in a base name
   };
   for (const Case& c : cases) {
     win::ResetWindowSystem();

@@ -1,6 +1,7 @@
 // Zero-filled memory blocks on the window layer's global heap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -31,6 +32,25 @@ TEST_F(MemoryBlocksTest, BlockIsZeroAndCarriesItsHandle) {
   FreeBlock(block);
   EXPECT_EQ(GlobalHandle(block - 2), nullptr);
   FreeBlock(nullptr);
+}
+
+// Objects that hold pointers are placed aligned inside their block, and give the whole block back.
+TEST_F(MemoryBlocksTest, AlignedBlocksHoldObjectsAlignedAndZero) {
+  for (std::size_t alignment : {std::size_t{1}, std::size_t{8}, std::size_t{16}}) {
+    auto* data = static_cast<std::uint8_t*>(AllocAlignedBlock(40, alignment));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(data) % std::max(alignment, alignof(void*)), 0u) << alignment;
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(data[i], 0) << i;
+    std::memset(data, 0xCD, 40);
+    void* block = nullptr;
+    std::memcpy(&block, data - sizeof(void*), sizeof block);
+    HGLOBAL handle = GlobalHandle(static_cast<std::uint8_t*>(block) - 2);
+    ASSERT_NE(handle, nullptr);
+    FreeAlignedBlock(data);
+    EXPECT_EQ(GlobalHandle(static_cast<std::uint8_t*>(block) - 2), nullptr) << "the block itself is freed";
+  }
+  EXPECT_EQ(AllocAlignedBlock(MAX_BLOCK_BYTES, 8), nullptr) << "no room left for the alignment";
+  FreeAlignedBlock(nullptr);
 }
 
 TEST_F(MemoryBlocksTest, SizesThatDoNotFitSixteenBits) {

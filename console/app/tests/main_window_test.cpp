@@ -257,7 +257,9 @@ TEST_F(MainWindowTest, AClickOnTheSelectedEntryDeselectsItAndADoubleClickKeepsIt
     Click(id, 1);
     EXPECT_EQ(Selection(id), 1) << "and the next click selects it again";
     Click(id, 2);
-    Click(id, 2, KV_CLICK_DOUBLE);
+    // The double click opens the package dialog or the distribution list editor on the entry.
+    const char* opened = id == ID_PACKAGE_LIST ? "DLG_EDTPKG" : "DLG_EDTDLST";
+    Drive({ui::Wait(opened), ui::Click(IDCANCEL)}, [&] { Click(id, 2, KV_CLICK_DOUBLE); });
     EXPECT_EQ(Selection(id), 2) << "the double click's own click does not deselect";
   }
 }
