@@ -12,8 +12,10 @@
 #include "console/app/package_list.h"
 #include "console/file_name_dialog.h"
 #include "console/messages.h"
+#include "console/path_helpers.h"
 #include "console/record_files.h"
 #include "console/result_codes.h"
+#include "console/script/script_editor.h"
 #include "platform/codec/codec.h"
 #include "platform/format/format.h"
 
@@ -229,7 +231,20 @@ void TConsoleWindow::Unused(owl::TMessage&) {}
 // The editors and the status queries come with their own dialogs; until then their commands only
 // answer help mode.
 void TConsoleWindow::ContentsLists(owl::TMessage&) { AnsweredByHelp(HELP_CONSOLE); }
-void TConsoleWindow::Scripts(owl::TMessage&) { AnsweredByHelp(HELP_CONSOLE); }
+// The script editor on the selected package's script: its name as it stands when it names a
+// directory or drive, else in the packages directory; an empty path without one.
+void TConsoleWindow::Scripts(owl::TMessage&) {
+  if (AnsweredByHelp(HELP_CONSOLE)) return;
+  char path[MAX_PATH_TEXT + 1] = {};
+  const PackageRecord* package = SelectedPackage();
+  const std::string_view script = package != nullptr ? codec::TextOf(package->scriptName) : std::string_view();
+  std::string joined;
+  if (script.find_first_of("\\:") != std::string_view::npos) joined = script;
+  else if (!script.empty() && !JoinPath(codec::TextOf(g_console.packagesDir), script, joined)) joined.clear();
+  codec::CopyText(path, joined);
+  RunModal(new script::TScriptEditorDialog(this, path));
+}
+
 void TConsoleWindow::DistributionLists(owl::TMessage&) { AnsweredByHelp(HELP_CONSOLE); }
 void TConsoleWindow::ActiveJobs(owl::TMessage&) { AnsweredByHelp(HELP_CONSOLE); }
 void TConsoleWindow::CompletedJobs(owl::TMessage&) { AnsweredByHelp(HELP_CONSOLE); }
