@@ -34,6 +34,7 @@ constexpr int QUESTION_CAPTION_ROOM = 16;
 constexpr int LINE_MESSAGE_ROOM = 128;
 constexpr int CREATE_MESSAGE_ROOM = 64;
 constexpr std::size_t CHOSEN_PATH_ROOM = 260;
+constexpr UINT WM_FOCUS_SCRIPT_TEXT = WM_USER + 1;
 
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -119,6 +120,8 @@ bool TruncateCommandLine(char* line, std::size_t limit, HWND owner) {
 DEFINE_RESPONSE_TABLE(TScriptEditorDialog, owl::TDialog)
   EV_MESSAGE(WM_INITDIALOG, SetupScriptEditor),
   EV_MESSAGE(WM_CLOSE, CloseScriptEditor),
+  EV_MESSAGE(WM_DESTROY, ReleaseLineLibrary),
+  EV_MESSAGE(WM_FOCUS_SCRIPT_TEXT, FocusScriptText),
   EV_CHILD(ID_COMMAND_LIST, AddCommandFromList),
   EV_CHILD(IDOK, CloseScriptEditor),
   EV_CHILD(ID_SCRIPT_HELP, Help),
@@ -137,8 +140,7 @@ DEFINE_RESPONSE_TABLE(TScriptEditorDialog, owl::TDialog)
 END_RESPONSE_TABLE;
 
 TScriptEditorDialog::TScriptEditorDialog(owl::TWindowsObject* parent, std::span<char> pathBuffer)
-    : owl::TDialog(parent, SCRIPT_EDITOR_DIALOG), pathBuffer_(pathBuffer) {
-  RegisterScriptEditorResources();
+    : owl::TDialog(parent, (RegisterScriptEditorResources(), SCRIPT_EDITOR_DIALOG)), pathBuffer_(pathBuffer) {
   targetLabel_ = new owl::TStatic(this, ID_TARGET_LABEL, TARGET_NAME_ROOM);
   scriptText_ = new owl::TEdit(this, ID_SCRIPT_TEXT, SCRIPT_TEXT_LIMIT + 1);
   commandList_ = new owl::TListBox(this, ID_COMMAND_LIST);
@@ -167,8 +169,18 @@ void TScriptEditorDialog::SetupScriptEditor(owl::TMessage& msg) {
   WMInitDialog(msg);
   commandList_->SetColumnWidth(COMMAND_COLUMN_WIDTH);
   LoadTargetLibraries(SCRIPT_TARGET_DOS);
-  LoadScriptFile();
+  // The dialog manager gives the first control the focus once this start is over; a loaded
+  // script takes it back after that.
+  if (LoadScriptFile()) PostMessage(HWindow, WM_FOCUS_SCRIPT_TEXT, 0, 0);
   SetEditorCaption(PathText());
+}
+
+void TScriptEditorDialog::FocusScriptText(owl::TMessage&) { SetFocus(scriptText_->HWindow); }
+
+void TScriptEditorDialog::ReleaseLineLibrary(owl::TMessage& msg) {
+  if (LineLibrary() != nullptr) FreeLibrary(LineLibrary());
+  SetLineLibrary(nullptr);
+  DefaultProcessing(msg);
 }
 
 void TScriptEditorDialog::LoadTargetLibraries(ScriptTarget target) {
@@ -350,12 +362,12 @@ void TScriptEditorDialog::SelectOs2Target(owl::TMessage&) {
 
 void TScriptEditorDialog::Help(owl::TMessage&) { WinHelp(HWindow, HELP_FILE, HELP_CONTEXT, HELP_SCRIPT_EDITOR); }
 
-void TScriptEditorDialog::LoadScriptFile() {
+bool TScriptEditorDialog::LoadScriptFile() {
   const std::string path = PathText();
-  if (path.empty()) return;
+  if (path.empty()) return false;
   const std::string file = WithScriptExtension(path);
   dos::TDosFile in;
-  if (dos::OpenFile(file, dos::OPEN_READ | dos::SHARE_DENY_WRITE, in) != dos::DOS_OK) return;
+  if (dos::OpenFile(file, dos::OPEN_READ | dos::SHARE_DENY_WRITE, in) != dos::DOS_OK) return false;
   std::uint64_t size = 0;
   if (in.GetSize(size) == dos::DOS_OK && size > 0) {
     auto* text = size < console::MAX_BLOCK_BYTES ? static_cast<char*>(console::AllocBlock(size + 1)) : nullptr;
@@ -377,6 +389,7 @@ void TScriptEditorDialog::LoadScriptFile() {
   in.Close();
   scriptText_->ClearModify();
   SetFocus(scriptText_->HWindow);
+  return true;
 }
 
 bool TScriptEditorDialog::SaveScriptFile() {
@@ -407,7 +420,7 @@ bool TScriptEditorDialog::WriteScriptLines(TScriptWriter& writer) {
     const int length = scriptText_->GetLineLength(index);
     if (length <= 0) continue;
     std::vector<char> line(static_cast<std::size_t>(length) + 3, 0);
-    if (scriptText_->GetLine(line.data(), length + 1, index) != length) {
+    if (scriptText_->GetLine(line.data(), length + 3, index) != length) {
       ShowLineText(HWindow, LINE_READ_FAILED, LINE_MESSAGE_ROOM);
       writer.whole = false;
       continue;

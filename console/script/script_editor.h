@@ -75,6 +75,8 @@ class TScriptEditorDialog : public owl::TDialog {
   void SelectDosTarget(owl::TMessage& msg);
   void SelectOs2Target(owl::TMessage& msg);
   void Help(owl::TMessage& msg);
+  void ReleaseLineLibrary(owl::TMessage& msg);
+  void FocusScriptText(owl::TMessage& msg);
   DECLARE_RESPONSE_TABLE(TScriptEditorDialog);
 
  private:
@@ -89,7 +91,8 @@ class TScriptEditorDialog : public owl::TDialog {
   // Runs the chooser; true with pathBuffer set to the chosen path.
   bool ChooseScriptFile(const char* caption, UINT help);
   bool ClearedForNew();
-  void LoadScriptFile();
+  // True when a script was read (the script text then has the focus).
+  bool LoadScriptFile();
   // Writes the script under pathBuffer; false (after its message) when the file was not replaced.
   bool SaveScriptFile();
   bool WriteScriptLines(struct TScriptWriter& writer);
