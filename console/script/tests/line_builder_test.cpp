@@ -16,6 +16,9 @@ namespace {
 
 using namespace script;
 
+// The marker library's fixed line: longer than an OS/2 line may be.
+const std::string FIXED_LINE = "FIX 100% as %s stored " + std::string(280, 'y') + " end";
+
 // "F<n>[a|b|...]": a marker format filled with these inserts.
 std::string F(int id, const std::vector<std::string>& inserts) {
   std::string text = "F" + std::to_string(id) + "[";
@@ -385,7 +388,7 @@ TEST_F(LineBuilderTest, Os2CommandsFromTheirRecords) {
          r.titleIsAppName = 1;
          r.noConfirmation = 1;
        }, O), F(18, {"oKoP", "Ed"})},
-      {"the fixed line, exactly as stored", OS2_CMD_FIXED_LINE, text(""), "FIX 100% as %s stored"},
+      {"the fixed line, exactly as stored", OS2_CMD_FIXED_LINE, text(""), FIXED_LINE},
       {"event with the defaults", OS2_CMD_SCHEDULE, schedule([](ScheduleCommandRecord&) {}),
        F(21, {"627", "N", "625(C)", "", "", "", "", "", "", "", "", "", "", "", "", ""})},
       {"event without the command processor, daily", OS2_CMD_SCHEDULE, schedule([](ScheduleCommandRecord& r) {
@@ -431,7 +434,7 @@ TEST_F(LineBuilderTest, CommandsWithoutARecordReadNone) {
   Use(OS2_LINE_LIBRARY);
   std::memset(line, 0, sizeof line);
   BuildOs2ScriptLine(OS2_CMD_FIXED_LINE, nullptr, line);
-  EXPECT_STREQ(line, "FIX 100% as %s stored\r\n");
+  EXPECT_EQ(std::string(line), FIXED_LINE + "\r\n");
 }
 
 TEST_F(LineBuilderTest, WithoutALibraryOnlyTheBuildersOwnTextsRemain) {

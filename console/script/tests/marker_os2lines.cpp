@@ -21,7 +21,7 @@ const KvStringResource STRINGS[] = {
     {16, "F16[%s|%s|%s]"},
     {17, "F17[%s]"},
     {18, "F18[%s|%s]"},
-    {19, "FIX 100% as %s stored"},
+    {19, "FIX 100% as %s stored yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy end"},
     {20, "F20[%s|%s|%s]"},
     {21, "F21[%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s]"},
     {501, "CAP:"},

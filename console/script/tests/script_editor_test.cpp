@@ -247,6 +247,21 @@ TEST_F(ScriptEditorTest, CommandsWithoutADialogInsertTheirLineAtTheCaret) {
   EXPECT_EQ(dos.text, "PLAYBACK\r\n\t");
 }
 
+// The marker library's fixed line is longer than an OS/2 line: it is cut, and inserted only after
+// the warning is closed.
+TEST_F(ScriptEditorTest, ALongLineIsCutAndInsertedAfterTheWarning) {
+  const std::string programDirectory = win::ProgramDirectory();
+  win::SetProgramDirectory(KV_MARKER_LIBRARY_DIR);
+  TWatchedEditor editor(nullptr, path_);
+  Run(editor, {ui::Menu(CM_TARGET_OS2), ui::DoubleClick(ID_COMMAND_LIST, "N13"),
+               ui::ExpectMessageBox("The command is too long.  It will be truncated.", "Warning!", IDOK),
+               ui::Click(IDCANCEL)});
+  win::SetProgramDirectory(programDirectory);
+  EXPECT_EQ(editor.text, "FIX 100% as %s stored\r\n");
+  EXPECT_EQ(editor.label, "OS2-M");
+  EXPECT_EQ(editor.caption, "CAP:NONAME");
+}
+
 TEST_F(ScriptEditorTest, AFailedSaveKeepsTheChangesAndTheEditorOpen) {
   // Outside the packages directory nothing is written.
   std::filesystem::create_directories(drive_.Host("OTHER"));
