@@ -274,6 +274,15 @@ TEST_F(ScriptEditorTest, AFailedSaveKeepsTheChangesAndTheEditorOpen) {
   EXPECT_TRUE(editor.modified);
   EXPECT_EQ(Bytes("OTHER/X.KVA"), "old\r\n");
 
+  // Nor is a file of the packages directory that is not a script.
+  Plant("KELVAN/PACKAGES/KR0000.JCF", "record");
+  SetPath("F:\\KELVAN\\PACKAGES\\KR0000.JCF");
+  TWatchedEditor package(nullptr, path_);
+  Run(package, {ui::Type(ID_SCRIPT_TEXT, "x"), ui::Menu(CM_SCRIPT_SAVE), ui::ExpectMessageBox(QUESTION, "*", IDYES),
+                ui::ExpectMessageBox("Unable to create script file F:\\KELVAN\\PACKAGES\\KR0000.JCF.", "Error", IDOK),
+                ui::Click(IDCANCEL)});
+  EXPECT_EQ(Bytes("KELVAN/PACKAGES/KR0000.JCF"), "record");
+
   // A script that is read-only is not replaced, and its twin does not stay.
   Plant("KELVAN/PACKAGES/RO.KVA", "old\r\n");
   ASSERT_EQ(dos::SetFileAttributes("F:\\KELVAN\\PACKAGES\\RO.KVA", dos::ATTR_READONLY), dos::DOS_OK);
