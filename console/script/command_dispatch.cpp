@@ -6,38 +6,45 @@
 #include "console/messages.h"
 #include "console/result_codes.h"
 #include "console/script/script_editor.h"
+#include "console/script/text_command_dialogs.h"
 
 namespace script {
 namespace {
 
-// Indexed by command type; a dialog's own file puts its factory here.
+template <int Row>
+constexpr CommandDialogEntry Text(std::size_t size = sizeof(TextCommandRecord)) {
+  return {size, &MakeTextCommandDialog<Row>};
+}
+constexpr CommandDialogEntry Missing(std::size_t size) { return {size, nullptr}; }
+
+// Indexed by command type; null factories are dialogs this console does not have yet.
 constexpr CommandDialogEntry DOS_COMMANDS[DOS_CMD_COUNT] = {
-    {sizeof(TextCommandRecord), nullptr},      {sizeof(CopyCommandRecord), nullptr},
-    {sizeof(TextCommandRecord), nullptr},      {sizeof(DiskSpaceCommandRecord), nullptr},
-    {sizeof(TextCommandRecord), nullptr},      {sizeof(IconCommandRecord), nullptr},
-    {sizeof(IniCommandRecord), nullptr},       {sizeof(EnvCommandRecord), nullptr},
-    {sizeof(TextCommandRecord), nullptr},      {sizeof(TextCommandRecord), nullptr},
-    {sizeof(TextCommandRecord), nullptr},      {sizeof(ConditionRecord), nullptr},
-    {sizeof(TextCommandRecord), nullptr},      {sizeof(TextCommandRecord), nullptr},
-    {sizeof(TextCommandRecord), nullptr},      {sizeof(TextCommandRecord), nullptr},
-    {sizeof(TextCommandRecord), nullptr},      {sizeof(TextCommandRecord), nullptr},
-    {sizeof(LocateCommandRecord), nullptr},    {sizeof(RenameCommandRecord), nullptr},
-    {sizeof(ScheduleCommandRecord), nullptr},  {sizeof(ScheduleCommandRecord), nullptr},
-    {0, nullptr},                              {sizeof(ConditionRecord), nullptr},
-    {sizeof(TextCommandRecord), nullptr},      {sizeof(TextCommandRecord), nullptr},
+    Text<ROW_COMMENT>(),                      Missing(sizeof(CopyCommandRecord)),
+    Missing(sizeof(TextCommandRecord)),       Missing(sizeof(DiskSpaceCommandRecord)),
+    Text<ROW_DOS_COMMAND>(),                  Missing(sizeof(IconCommandRecord)),
+    Missing(sizeof(IniCommandRecord)),        Missing(sizeof(EnvCommandRecord)),
+    Text<ROW_EXIT>(),                         Text<ROW_GOTO>(),
+    Text<ROW_ON_ERROR>(),                     Missing(sizeof(ConditionRecord)),
+    Missing(sizeof(TextCommandRecord)),       Text<ROW_IF_EXISTS>(),
+    Text<ROW_PLAYBACK>(),                     Text<ROW_LABEL>(),
+    Text<ROW_LOCATE_PATH>(),                  Text<ROW_LOG_MESSAGE>(),
+    Missing(sizeof(LocateCommandRecord)),     Missing(sizeof(RenameCommandRecord)),
+    Missing(sizeof(ScheduleCommandRecord)),   Missing(sizeof(ScheduleCommandRecord)),
+    {0, nullptr},                             Missing(sizeof(ConditionRecord)),
+    Text<ROW_START_DATE>(),                   Text<ROW_WARNING>(),
 };
 
 constexpr CommandDialogEntry OS2_COMMANDS[OS2_CMD_COUNT] = {
-    {sizeof(UpdateCommandRecord), nullptr},    {sizeof(TextCommandRecord), nullptr},
-    {sizeof(DiskSpaceCommandRecord), nullptr}, {sizeof(IconCommandRecord), nullptr},
-    {sizeof(IniCommandRecord), nullptr},       {sizeof(EnvCommandRecord), nullptr},
-    {sizeof(TextCommandRecord), nullptr},      {sizeof(KeystrokeCommandRecord), nullptr},
-    {sizeof(LocateCommandRecord), nullptr},    {sizeof(LocateCommandRecord), nullptr},
-    {sizeof(TextCommandRecord), nullptr},      {sizeof(TextCommandRecord), nullptr},
-    {sizeof(PmCloseCommandRecord), nullptr},   {0, nullptr},
-    {sizeof(ScheduleCommandRecord), nullptr},  {sizeof(PauseCommandRecord), nullptr},
-    {sizeof(TextCommandRecord), nullptr},      {sizeof(ConditionRecord), nullptr},
-    {sizeof(StartDateCommandRecord), nullptr},
+    Missing(sizeof(UpdateCommandRecord)),     Text<ROW_OS2_COMMENT>(),
+    Missing(sizeof(DiskSpaceCommandRecord)),  Missing(sizeof(IconCommandRecord)),
+    Missing(sizeof(IniCommandRecord)),        Missing(sizeof(EnvCommandRecord)),
+    Missing(sizeof(TextCommandRecord)),       Missing(sizeof(KeystrokeCommandRecord)),
+    Missing(sizeof(LocateCommandRecord)),     Missing(sizeof(LocateCommandRecord)),
+    Text<ROW_OS2_COMMAND>(),                  Text<ROW_PM_TO_TOP>(),
+    Missing(sizeof(PmCloseCommandRecord)),    {0, nullptr},
+    Missing(sizeof(ScheduleCommandRecord)),   Missing(sizeof(PauseCommandRecord)),
+    Text<ROW_SET_RC>(),                       Missing(sizeof(ConditionRecord)),
+    Text<ROW_OS2_START_DATE>(sizeof(StartDateCommandRecord)),
 };
 
 int RunModal(owl::TWindowsObject& parent, owl::TDialog* dialog) {

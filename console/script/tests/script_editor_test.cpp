@@ -223,14 +223,20 @@ TEST_F(ScriptEditorTest, SwitchingTargetAsksAndListsTheOtherLanguage) {
                ui::Menu(CM_TARGET_DOS), ui::Click(IDCANCEL)});
   EXPECT_EQ(editor.text, "REM dos");
   EXPECT_EQ(editor.label, "DOS");
-  EXPECT_EQ(editor.items, (std::vector<std::string>{"Start keystroke playback"}));
+  // The commands whose dialogs this console has, and the one that needs none.
+  EXPECT_EQ(editor.items, (std::vector<std::string>{"Add a comment", "Any DOS command", "Exit script", "Go to",
+                                                    "On error", "If file exists", "Keystroke playback", "Label",
+                                                    "Locate path of file", "Log message", "Start keystroke playback",
+                                                    "Script start date", "Warning window"}));
 
   TWatchedEditor switched(nullptr, path_);
   Run(switched, {ui::Type(ID_SCRIPT_TEXT, "REM dos"), ui::Menu(CM_TARGET_OS2),
                  ui::ExpectMessageBox(QUESTION, "*", IDNO), ui::Click(IDCANCEL)});
   EXPECT_EQ(switched.text, "");
   EXPECT_EQ(switched.label, "OS/2");
-  EXPECT_EQ(switched.items, (std::vector<std::string>{"Restart the workstation"}));
+  EXPECT_EQ(switched.items,
+            (std::vector<std::string>{"Add a comment", "Any OS/2 command", "Move a PM window to the top",
+                                      "Restart the workstation", "Set script return code", "Script start date"}));
 }
 
 TEST_F(ScriptEditorTest, CommandsWithoutADialogInsertTheirLineAtTheCaret) {
@@ -260,6 +266,16 @@ TEST_F(ScriptEditorTest, ALongLineIsCutAndInsertedAfterTheWarning) {
   EXPECT_EQ(editor.text, "FIX 100% as %s stored\r\n");
   EXPECT_EQ(editor.label, "OS2-M");
   EXPECT_EQ(editor.caption, "CAP:NONAME");
+}
+
+TEST_F(ScriptEditorTest, ACommandDialogsLineIsInsertedAfterOkOnly) {
+  TWatchedEditor editor(nullptr, path_);
+  Run(editor, {ui::DoubleClick(ID_COMMAND_LIST, "Log message"), ui::Wait("DLG_LOGMSG"), ui::Type(101, "Step 1"),
+               ui::Click(IDCANCEL), ui::Wait(SCRIPT_EDITOR_DIALOG), ui::DoubleClick(ID_COMMAND_LIST, "Log message"),
+               ui::Wait("DLG_LOGMSG"), ui::Type(101, "Step 2"), ui::Click(IDOK), ui::Wait(SCRIPT_EDITOR_DIALOG),
+               ui::DoubleClick(ID_COMMAND_LIST, "Exit script"), ui::Wait("DLG_SGEXIT"), ui::Type(101, "3"),
+               ui::Check(102), ui::Click(IDOK), ui::Wait(SCRIPT_EDITOR_DIALOG), ui::Click(IDCANCEL)});
+  EXPECT_EQ(editor.text, "LOG Step 2\r\nEXIT /R 3\r\n");
 }
 
 TEST_F(ScriptEditorTest, AFailedSaveKeepsTheChangesAndTheEditorOpen) {
