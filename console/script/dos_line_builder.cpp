@@ -1,28 +1,20 @@
 // The DOS line builder: one rule per DOS command type, each a format of DOSLINES filled with the
 // record's pieces (see line_builders.h).
-#include <cstring>
-#include <functional>
 
-#include "console/memory_blocks.h"
 #include "console/script/line_builders.h"
 #include "console/script/line_library.h"
+#include "console/script/line_pieces.h"
 #include "console/script/schedule_line.h"
 
 namespace script {
 
-using detail::Field;
+using namespace detail;
 
 namespace {
 
 constexpr const char* INVALID_DOS_COMMAND = "Invalid command - try again.";
 constexpr int HEAD_ROOM = 128;  // IF and set processed build their line from texts of this room
 
-// Option words are at most three characters; some pieces read only two of them.
-std::string Word(UINT id) { return LoadLineString(id, 4); }
-std::string ShortWord(UINT id) { return LoadLineString(id, 3); }
-std::string WordIf(bool set, UINT id) { return set ? Word(id) : std::string(); }
-
-std::string TextLine(UINT format, const TextCommandRecord& r) { return FillLineFormat(format, FORMAT_ROOM, Field(r.text)); }
 
 std::string CopyLine(const CopyCommandRecord& r) {
   const std::string archive = (r.archiveFlags & COPY_RESET_ARCHIVE) != 0  ? Word(1013)
@@ -76,18 +68,6 @@ std::string ConditionLine(UINT head, const ConditionRecord& r, bool withScope) {
   for (const auto& [text, id] : pieces)
     if (text[0] != 0) line += FillLineFormat(id, PIECE_FORMAT_ROOM, std::string(text));
   return line;
-}
-
-std::string DiskSpaceLine(UINT format, const DiskSpaceCommandRecord& r) {
-  std::string piece;
-  if (r.fileName[0] != 0) piece += Field(r.fileName) + " ";
-  if (r.directory[0] != 0) piece += Field(r.directory) + " ";
-  if (r.requiredSpace[0] != 0) piece += ShortWord(1003) + "=" + Field(r.requiredSpace) + " ";
-  if (r.fileName[0] != 0) piece += ShortWord(1006) + " ";
-  if (r.thisDirectory == 1) piece += ShortWord(1004) + " ";
-  if (r.allSubdirectories == 1) piece += ShortWord(1019) + " ";
-  if (r.quiet == 1) piece += ShortWord(1017);
-  return FillLineFormat(format, FORMAT_ROOM, piece);
 }
 
 std::string OccurrencesLine(const LocateCommandRecord& r) {
@@ -147,11 +127,6 @@ std::string PlaybackWordLine() {
   return word;
 }
 
-template <typename T>
-const T& As(const void* record) {
-  return *static_cast<const T*>(record);
-}
-
 std::string BuildDosLine(int type, const void* record) {
   switch (type) {
     case DOS_CMD_COMMENT: return TextLine(3, As<TextCommandRecord>(record));
@@ -167,21 +142,12 @@ std::string BuildDosLine(int type, const void* record) {
     }
     case DOS_CMD_WIN_ICON: return IconLine(As<IconCommandRecord>(record));
     case DOS_CMD_WIN_INI: return IniLine(As<IniCommandRecord>(record));
-    case DOS_CMD_ENVIRONMENT: {
-      const auto& r = As<EnvCommandRecord>(record);
-      const UINT mode = r.option == ENV_DELETE_TEXT ? 1018 : r.option == ENV_ADD_VARIABLE ? 1019 : 1001;
-      return FillLineFormat(0, FORMAT_ROOM, Word(mode), Field(r.value), Field(r.variable), Field(r.inputFile),
-                            Field(r.outputFile));
-    }
+    case DOS_CMD_ENVIRONMENT: return EnvironmentLine(As<EnvCommandRecord>(record));
     case DOS_CMD_EXIT: return ExitLine(As<TextCommandRecord>(record));
     case DOS_CMD_GOTO: return TextLine(5, As<TextCommandRecord>(record));
     case DOS_CMD_ON_ERROR: return TextLine(7, As<TextCommandRecord>(record));
     case DOS_CMD_IF: return ConditionLine(12, As<ConditionRecord>(record), true);
-    case DOS_CMD_CHECK_DIR: {
-      const auto& r = As<TextCommandRecord>(record);
-      return FillLineFormat(14, FORMAT_ROOM, WordIf((r.option & CHECK_DIR_CREATE) != 0, 1003),
-                            WordIf((r.option & CHECK_DIR_QUIET) != 0, 1017), Field(r.text));
-    }
+    case DOS_CMD_CHECK_DIR: return CheckDirectoryLine(14, As<TextCommandRecord>(record));
     case DOS_CMD_IF_EXISTS: {
       const auto& r = As<TextCommandRecord>(record);
       const std::string name = r.option != 0 ? LoadLineString(103, PIECE_FORMAT_ROOM) + Field(r.text) : Field(r.text);
@@ -208,26 +174,9 @@ std::string BuildDosLine(int type, const void* record) {
 
 }  // namespace
 
-namespace detail {
-
-void FinishScriptLine(const std::string& text, char* lineBuffer) {
-  const std::size_t body = std::min(text.size(), SCRIPT_LINE_BUFFER_BYTES - 3);
-  std::memcpy(lineBuffer, text.data(), body);
-  std::memcpy(lineBuffer + body, "\r\n", 3);
-}
-
-}  // namespace detail
-
 void BuildDosScriptLine(int type, const void* record, char* lineBuffer) {
-  // The builder's working memory, as the frame always took it: without it there is no line.
-  void* work = console::AllocBlock(FORMAT_ROOM);
-  if (work == nullptr || lineBuffer == nullptr) {
-    console::FreeBlock(work);
-    return;
-  }
   const bool needsRecord = type >= 0 && type < DOS_CMD_COUNT && type != DOS_CMD_PLAYBACK_WORD;
-  detail::FinishScriptLine(needsRecord && record == nullptr ? std::string() : BuildDosLine(type, record), lineBuffer);
-  console::FreeBlock(work);
+  RunLineBuilder(BuildDosLine, type, needsRecord ? record : nullptr, needsRecord, lineBuffer);
 }
 
 }  // namespace script

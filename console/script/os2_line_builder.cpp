@@ -1,13 +1,13 @@
 // The OS/2 line builder: one rule per OS/2 command type, each a format of OS2LINES filled with the
 // record's pieces (see line_builders.h).
-#include "console/memory_blocks.h"
 #include "console/script/line_builders.h"
 #include "console/script/line_library.h"
+#include "console/script/line_pieces.h"
 #include "console/script/schedule_line.h"
 
 namespace script {
 
-using detail::Field;
+using namespace detail;
 
 namespace {
 
@@ -17,33 +17,16 @@ constexpr int SET_LOG_WORD_ROOM = 32;
 constexpr int SET_LOG_FILE_WORD_ROOM = 134;
 constexpr UINT FIRST_DRIVE_WORD = 1027;
 
-std::string Word(UINT id) { return LoadLineString(id, 4); }
-std::string ShortWord(UINT id) { return LoadLineString(id, 3); }
-std::string WordIf(bool set, UINT id) { return set ? Word(id) : std::string(); }
 // A word, "=", the text and a blank, when the text is set.
 std::string Valued(std::string_view word, const std::string& text) {
   return text.empty() ? std::string() : std::string(word) + "=" + text + " ";
 }
-
-std::string TextLine(UINT format, const TextCommandRecord& r) { return FillLineFormat(format, FORMAT_ROOM, Field(r.text)); }
 
 std::string UpdateLine(const UpdateCommandRecord& r) {
   const std::string extensions = Valued(ShortWord(1005), Field(r.oldExtension)) +
                                  Valued(ShortWord(1014), Field(r.newExtension)) +
                                  Valued(ShortWord(1015), Field(r.savedExtension));
   return FillLineFormat(16, FORMAT_ROOM, extensions, Field(r.fileName), Field(r.parameters));
-}
-
-std::string DiskSpaceLine(const DiskSpaceCommandRecord& r) {
-  std::string piece;
-  if (r.fileName[0] != 0) piece += Field(r.fileName) + " ";
-  if (r.directory[0] != 0) piece += Field(r.directory) + " ";
-  piece += Valued(ShortWord(1003), Field(r.requiredSpace));
-  if (r.fileName[0] != 0) piece += ShortWord(1006) + " ";
-  if (r.thisDirectory == 1) piece += ShortWord(1004) + " ";
-  if (r.allSubdirectories == 1) piece += ShortWord(1019) + " ";
-  if (r.quiet == 1) piece += ShortWord(1017);
-  return FillLineFormat(13, FORMAT_ROOM, piece);
 }
 
 std::string IconLine(const IconCommandRecord& r) {
@@ -127,29 +110,15 @@ std::string SetLogLine(const ConditionRecord& r) {
                         piece(618, Field(r.endTime)), file);
 }
 
-template <typename T>
-const T& As(const void* record) {
-  return *static_cast<const T*>(record);
-}
-
 std::string BuildOs2Line(int type, const void* record) {
   switch (type) {
     case OS2_CMD_UPDATE: return UpdateLine(As<UpdateCommandRecord>(record));
     case OS2_CMD_COMMENT: return TextLine(1, As<TextCommandRecord>(record));
-    case OS2_CMD_DISK_SPACE: return DiskSpaceLine(As<DiskSpaceCommandRecord>(record));
+    case OS2_CMD_DISK_SPACE: return DiskSpaceLine(13, As<DiskSpaceCommandRecord>(record));
     case OS2_CMD_ICON: return IconLine(As<IconCommandRecord>(record));
     case OS2_CMD_INI: return IniLine(As<IniCommandRecord>(record));
-    case OS2_CMD_ENVIRONMENT: {
-      const auto& r = As<EnvCommandRecord>(record);
-      const UINT mode = r.option == ENV_DELETE_TEXT ? 1018 : r.option == ENV_ADD_VARIABLE ? 1019 : 1001;
-      return FillLineFormat(0, FORMAT_ROOM, Word(mode), Field(r.value), Field(r.variable), Field(r.inputFile),
-                            Field(r.outputFile));
-    }
-    case OS2_CMD_CHECK_DIR: {
-      const auto& r = As<TextCommandRecord>(record);
-      return FillLineFormat(4, FORMAT_ROOM, WordIf((r.option & CHECK_DIR_CREATE) != 0, 1003),
-                            WordIf((r.option & CHECK_DIR_QUIET) != 0, 1017), Field(r.text));
-    }
+    case OS2_CMD_ENVIRONMENT: return EnvironmentLine(As<EnvCommandRecord>(record));
+    case OS2_CMD_CHECK_DIR: return CheckDirectoryLine(4, As<TextCommandRecord>(record));
     case OS2_CMD_KEYSTROKE: return KeystrokeLine(As<KeystrokeCommandRecord>(record));
     case OS2_CMD_PATH_OF_FILE: {
       const auto& r = As<LocateCommandRecord>(record);
@@ -175,14 +144,8 @@ std::string BuildOs2Line(int type, const void* record) {
 }  // namespace
 
 void BuildOs2ScriptLine(int type, const void* record, char* lineBuffer) {
-  void* work = console::AllocBlock(FORMAT_ROOM);
-  if (work == nullptr || lineBuffer == nullptr) {
-    console::FreeBlock(work);
-    return;
-  }
   const bool needsRecord = type >= 0 && type < OS2_CMD_COUNT && type != OS2_CMD_FIXED_LINE;
-  detail::FinishScriptLine(needsRecord && record == nullptr ? std::string() : BuildOs2Line(type, record), lineBuffer);
-  console::FreeBlock(work);
+  RunLineBuilder(BuildOs2Line, type, needsRecord ? record : nullptr, needsRecord, lineBuffer);
 }
 
 }  // namespace script
