@@ -47,14 +47,6 @@ constexpr CommandDialogEntry OS2_COMMANDS[OS2_CMD_COUNT] = {
     Text<ROW_OS2_START_DATE>(sizeof(StartDateCommandRecord)),
 };
 
-int RunModal(owl::TWindowsObject& parent, owl::TDialog* dialog) {
-  owl::TApplication* app = parent.GetApplication();
-  if (app != nullptr) return app->ExecDialog(dialog);
-  const int result = dialog->Status == 0 ? dialog->Execute() : owl::EXEC_FAILED;
-  delete dialog;
-  return result;
-}
-
 int RunCommandDialog(TScriptEditorDialog& editor, ScriptTarget target, int type, void** record) {
   const CommandDialogEntry* entry = FindCommandDialog(target, type);
   if (entry == nullptr) return IDCANCEL;
@@ -66,13 +58,24 @@ int RunCommandDialog(TScriptEditorDialog& editor, ScriptTarget target, int type,
     return IDCANCEL;
   }
   *record = block;
-  const int result = RunModal(editor, entry->factory(&editor, block, editor.Target()));
-  if (result == owl::EXEC_FAILED)
-    console::ShowStringMessage(editor.HWindow, console::RC_NO_MEMORY, catalogue::SEVERITY_ERROR, MB_ICONEXCLAMATION);
-  return result == IDOK ? IDOK : IDCANCEL;
+  return RunModalDialog(editor, entry->factory(&editor, block, editor.Target())) == IDOK ? IDOK : IDCANCEL;
 }
 
 }  // namespace
+
+int RunModalDialog(owl::TWindowsObject& parent, owl::TDialog* dialog) {
+  owl::TApplication* app = parent.GetApplication();
+  int result = owl::EXEC_FAILED;
+  if (app != nullptr) {
+    result = app->ExecDialog(dialog);
+  } else {
+    result = dialog->Status == 0 ? dialog->Execute() : owl::EXEC_FAILED;
+    delete dialog;
+  }
+  if (result == owl::EXEC_FAILED)
+    console::ShowStringMessage(parent.HWindow, console::RC_NO_MEMORY, catalogue::SEVERITY_ERROR, MB_ICONEXCLAMATION);
+  return result;
+}
 
 const CommandDialogEntry* FindCommandDialog(ScriptTarget target, int type) {
   if (type < 0) return nullptr;

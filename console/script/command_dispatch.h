@@ -30,6 +30,10 @@ const CommandDialogEntry* FindCommandDialog(ScriptTarget target, int type);
 // Can the editor offer the command: a dialog to run, or no dialog needed?
 bool IsCommandAvailable(ScriptTarget target, int type);
 
+// Runs a dialog modally through the application and deletes it; one that cannot be made is
+// reported with catalogue message 39 and gives EXEC_FAILED.
+int RunModalDialog(owl::TWindowsObject& parent, owl::TDialog* dialog);
+
 // 1 after OK (always for DOS 22), 2 after Cancel, for a type outside the list or when the record
 // cannot be had (message 39 shown). record is set only when a record was allocated.
 int RunDosCommandDialog(TScriptEditorDialog& editor, int type, void** record);

@@ -263,17 +263,8 @@ int TScriptEditorDialog::AskSaveScript() {
 bool TScriptEditorDialog::ChooseScriptFile(const char* caption, UINT help) {
   char chosen[CHOSEN_PATH_ROOM] = {};
   std::strcpy(chosen, SCRIPT_PATTERN);
-  auto* chooser = new console::TFileNameDialog(this, chosen, caption, "Script Name:", "Scripts", help);
-  owl::TApplication* app = GetApplication();
-  int result = owl::EXEC_FAILED;
-  if (app != nullptr) {
-    result = app->ExecDialog(chooser);
-  } else {
-    result = chooser->Status == 0 ? chooser->Execute() : owl::EXEC_FAILED;
-    delete chooser;
-  }
-  if (result == owl::EXEC_FAILED)
-    console::ShowStringMessage(HWindow, console::RC_NO_MEMORY, catalogue::SEVERITY_ERROR, MB_ICONEXCLAMATION);
+  const int result = RunModalDialog(
+      *this, new console::TFileNameDialog(this, chosen, caption, "Script Name:", "Scripts", help));
   if (result != IDOK || std::strlen(chosen) >= pathBuffer_.size()) return false;
   SetPath(chosen);
   return true;
