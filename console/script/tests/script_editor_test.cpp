@@ -10,6 +10,7 @@
 #include "catalogue/catalogue_ids.h"
 #include "console/console_state.h"
 #include "console/file_name_dialog.h"
+#include "console/script/command_dispatch.h"
 #include "console/script/line_library.h"
 #include "console/script/script_editor.h"
 #include "console/tests/dos_sandbox.h"
@@ -339,6 +340,39 @@ TEST_F(ScriptEditorTest, DeleteAsksRemovesAndReportsAFailure) {
   Run(outside, {ui::Menu(CM_SCRIPT_DELETE), ui::ExpectMessageBox("*KEEP*", "Information", IDYES),
                 ui::ExpectMessageBox("Unable to delete file F:\\OTHER\\KEEP.KVA.", "Error", IDOK), ui::Click(IDCANCEL)});
   EXPECT_TRUE(std::filesystem::exists(drive_.Host("OTHER/KEEP.KVA")));
+}
+
+// The dispatchers' answers that need no dialog: the commands without one, types past the list and
+// a record that cannot be had.
+TEST_F(ScriptEditorTest, DispatchWithoutADialog) {
+  TScriptEditorDialog editor(nullptr, path_);
+  struct TCase {
+    const char* name;
+    bool os2;
+    int type;
+    int result;
+  };
+  const TCase cases[] = {
+      {"DOS playback word", false, DOS_CMD_PLAYBACK_WORD, IDOK}, {"OS/2 fixed line", true, OS2_CMD_FIXED_LINE, IDOK},
+      {"DOS past the list", false, DOS_CMD_COUNT, IDCANCEL},    {"OS/2 past the list", true, OS2_CMD_COUNT, IDCANCEL},
+      {"a negative type", false, -1, IDCANCEL},
+  };
+  for (const TCase& c : cases) {
+    void* record = nullptr;
+    EXPECT_EQ(c.os2 ? RunOs2CommandDialog(editor, c.type, &record) : RunDosCommandDialog(editor, c.type, &record),
+              c.result)
+        << c.name;
+    EXPECT_EQ(record, nullptr) << c.name;
+  }
+  void* record = nullptr;
+  win::FailGlobalAllocAt(1);
+  EXPECT_EQ(RunDosCommandDialog(editor, DOS_CMD_LOG_MESSAGE, &record), IDCANCEL);
+  win::FailGlobalAllocAt(0);
+  EXPECT_EQ(record, nullptr);
+  ASSERT_EQ(win::MessageBoxLog().size(), 1u);
+  EXPECT_EQ(win::MessageBoxLog()[0].text, "Insufficient memory to complete function.");
+  EXPECT_EQ(win::MessageBoxLog()[0].caption, "Error");
+  EXPECT_EQ(win::MessageBoxLog()[0].style, static_cast<UINT>(MB_ICONEXCLAMATION));
 }
 
 TEST_F(ScriptEditorTest, HelpOpensItsContext) {
