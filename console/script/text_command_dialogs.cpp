@@ -20,7 +20,7 @@ constexpr int DATE_CHARS = 8;
 
 using K = TTextDialogKind;
 
-constexpr TextDialogSpec SPECS[TEXT_DIALOG_ROWS] = {
+constexpr TextDialogMember MEMBERS[TEXT_DIALOG_ROWS] = {
     {"DLG_COMMENTS", "Add a comment", "", false, 65, false, false, 40, K::Plain, "", 0},
     {"DLG_USERCMD", "Any DOS command", "", false, 129, true, false, 48, K::AnyCommand, "Redirect output to script log", 0},
     {"DLG_SGEXIT", "Exit script", "Return code:", false, 5, false, false, 56, K::Exit, "Retry script", 0},
@@ -46,33 +46,33 @@ constexpr TextDialogSpec SPECS[TEXT_DIALOG_ROWS] = {
 
 // The dialog resource of a row, registered once; the two comment dialogs share theirs.
 const char* RegisteredResource(int row) {
-  const TextDialogSpec& spec = SPECS[row];
-  if (win::FindDialogTemplate(spec.resource) != nullptr) return spec.resource;
+  const TextDialogMember& member = MEMBERS[row];
+  if (win::FindDialogTemplate(member.resource) != nullptr) return member.resource;
   win::DialogTemplate dialog;
-  dialog.resourceName = spec.resource;
-  dialog.caption = spec.caption;
+  dialog.resourceName = member.resource;
+  dialog.caption = member.caption;
   dialog.x = 40;
   dialog.y = 40;
   dialog.cx = 240;
   dialog.cy = 96;
   DWORD editStyle = WS_BORDER | WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL;
-  if (spec.upperCase) editStyle |= ES_UPPERCASE;
-  if (spec.kind == K::StartDate) editStyle |= ES_CENTER;
-  if (spec.labelIsFrame) dialog.controls.push_back({-1, "BorShade", spec.label, BS_GROUPBOX, 6, 4, 228, 32});
-  else if (*spec.label != 0) dialog.controls.push_back({-1, "STATIC", spec.label, SS_LEFT, 8, 6, 224, 10});
+  if (member.upperCase) editStyle |= ES_UPPERCASE;
+  if (member.kind == K::StartDate) editStyle |= ES_CENTER;
+  if (member.labelIsFrame) dialog.controls.push_back({-1, "BorShade", member.label, BS_GROUPBOX, 6, 4, 228, 32});
+  else if (*member.label != 0) dialog.controls.push_back({-1, "STATIC", member.label, SS_LEFT, 8, 6, 224, 10});
   dialog.controls.push_back({ID_TEXT, "EDIT", "", editStyle, 12, 18, 216, 12});
-  if (spec.secondLimit > 0) {
-    dialog.controls.push_back({-1, "STATIC", spec.secondText, SS_LEFT, 8, 38, 224, 10});
+  if (member.secondLimit > 0) {
+    dialog.controls.push_back({-1, "STATIC", member.secondText, SS_LEFT, 8, 38, 224, 10});
     dialog.controls.push_back({ID_SECOND, "EDIT", "", editStyle, 12, 50, 80, 12});
-  } else if (*spec.secondText != 0) {
+  } else if (*member.secondText != 0) {
     dialog.controls.push_back(
-        {ID_SECOND, "BorCheck", spec.secondText, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 12, 40, 216, 12});
+        {ID_SECOND, "BorCheck", member.secondText, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 12, 40, 216, 12});
   }
   dialog.controls.push_back({IDOK, "BorBtn", "OK", WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 30, 72, 44, 16});
   dialog.controls.push_back({IDCANCEL, "BorBtn", "Cancel", WS_TABSTOP | BS_PUSHBUTTON, 98, 72, 44, 16});
   dialog.controls.push_back({ID_HELP, "BorBtn", "&Help", WS_TABSTOP | BS_PUSHBUTTON, 166, 72, 44, 16});
   win::RegisterDialogTemplate(dialog);
-  return spec.resource;
+  return member.resource;
 }
 
 std::string ItemText(HWND dialog, int id, int chars) {
@@ -105,7 +105,7 @@ long ReadNumber(const std::string& text) {
 
 }  // namespace
 
-const TextDialogSpec& TextDialogSpecOf(int row) { return SPECS[row]; }
+const TextDialogMember& TextDialogMemberOf(int row) { return MEMBERS[row]; }
 
 DEFINE_RESPONSE_TABLE(TTextCommandDialog, owl::TDialog)
   EV_MESSAGE(WM_INITDIALOG, InitTextCommandDialog),
@@ -113,21 +113,21 @@ DEFINE_RESPONSE_TABLE(TTextCommandDialog, owl::TDialog)
 END_RESPONSE_TABLE;
 
 TTextCommandDialog::TTextCommandDialog(owl::TWindowsObject* parent, void* record, int row)
-    : owl::TDialog(parent, RegisteredResource(row)), record_(record), spec_(SPECS[row]) {
-  new owl::TEdit(this, ID_TEXT, spec_.editLimit);
-  if (spec_.secondLimit > 0) new owl::TEdit(this, ID_SECOND, spec_.secondLimit);
+    : owl::TDialog(parent, RegisteredResource(row)), record_(record), member_(MEMBERS[row]) {
+  new owl::TEdit(this, ID_TEXT, member_.editLimit);
+  if (member_.secondLimit > 0) new owl::TEdit(this, ID_SECOND, member_.secondLimit);
   if (record == nullptr) Status = owl::EXEC_FAILED;
 }
 
 void TTextCommandDialog::InitTextCommandDialog(owl::TMessage& msg) {
   WMInitDialog(msg);
-  if (spec_.kind == K::AnyCommand) CheckDlgButton(HWindow, ID_SECOND, BST_CHECKED);
+  if (member_.kind == K::AnyCommand) CheckDlgButton(HWindow, ID_SECOND, BST_CHECKED);
 }
 
 void TTextCommandDialog::Ok(owl::TMessage&) {
-  const std::string text = ItemText(HWindow, ID_TEXT, spec_.editLimit - 1);
-  if (spec_.required && text.empty()) return;
-  if (spec_.kind == K::StartDate) {
+  const std::string text = ItemText(HWindow, ID_TEXT, member_.editLimit - 1);
+  if (member_.required && text.empty()) return;
+  if (member_.kind == K::StartDate) {
     auto& dates = *static_cast<StartDateCommandRecord*>(record_);
     Store(dates.earliestDate, text.substr(0, DATE_CHARS));
     Store(dates.latestDate, ItemText(HWindow, ID_SECOND, DATE_CHARS));
@@ -135,7 +135,7 @@ void TTextCommandDialog::Ok(owl::TMessage&) {
     return;
   }
   auto& r = *static_cast<TextCommandRecord*>(record_);
-  switch (spec_.kind) {
+  switch (member_.kind) {
     case K::Exit: {
       const std::string code = text.substr(0, EXIT_CODE_CHARS);
       if (code.find_first_not_of("0123456789") != std::string::npos) {
@@ -165,6 +165,6 @@ void TTextCommandDialog::Ok(owl::TMessage&) {
   CloseWindow(IDOK);
 }
 
-void TTextCommandDialog::Help(owl::TMessage&) { WinHelp(HWindow, HELP_FILE, HELP_CONTEXT, spec_.help); }
+void TTextCommandDialog::Help(owl::TMessage&) { WinHelp(HWindow, HELP_FILE, HELP_CONTEXT, member_.help); }
 
 }  // namespace script

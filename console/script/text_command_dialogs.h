@@ -14,7 +14,7 @@ namespace script {
 
 enum class TTextDialogKind : unsigned char { Plain, AnyCommand, Exit, IfExists, Warning, StartDate };
 
-struct TextDialogSpec {
+struct TextDialogMember {
   const char* resource;
   const char* caption;
   const char* label;  // above edit 101; empty for none
@@ -50,7 +50,7 @@ enum TextDialogRow : int {
   TEXT_DIALOG_ROWS,
 };
 
-const TextDialogSpec& TextDialogSpecOf(int row);
+const TextDialogMember& TextDialogMemberOf(int row);
 
 class TTextCommandDialog : public owl::TDialog {
  public:
@@ -63,7 +63,7 @@ class TTextCommandDialog : public owl::TDialog {
 
  private:
   void* record_;
-  const TextDialogSpec& spec_;
+  const TextDialogMember& member_;
 };
 
 template <int Row>

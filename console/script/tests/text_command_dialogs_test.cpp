@@ -20,7 +20,7 @@ class TextCommandDialogsTest : public ::testing::Test {
   void TearDown() override { win::ResetWindowSystem(); }
 
   int Run(int row, void* record, std::vector<ui::TStep> steps) {
-    steps.insert(steps.begin(), ui::Wait(TextDialogSpecOf(row).resource));
+    steps.insert(steps.begin(), ui::Wait(TextDialogMemberOf(row).resource));
     ui::THeadlessDriver driver(std::move(steps));
     driver.Attach();
     TTextCommandDialog dialog(nullptr, record, row);
