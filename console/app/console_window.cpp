@@ -18,6 +18,7 @@
 #include "console/path_helpers.h"
 #include "console/record_files.h"
 #include "console/result_codes.h"
+#include "console/script/script_editor.h"
 #include "platform/codec/codec.h"
 #include "platform/format/format.h"
 
@@ -279,9 +280,19 @@ void TConsoleWindow::DistributionLists(owl::TMessage&) {
   RunDistListEditor(name);
 }
 
-// The script editor and the status queries come with their own dialogs; until then their
-// commands only answer help mode.
-void TConsoleWindow::Scripts(owl::TMessage&) { AnsweredByHelp(HELP_CONSOLE); }
+// The script editor on the selected package's script: its name as it stands when it names a
+// directory or drive, else in the packages directory; an empty path without one.
+void TConsoleWindow::Scripts(owl::TMessage&) {
+  if (AnsweredByHelp(HELP_CONSOLE)) return;
+  char path[MAX_PATH_TEXT + 1] = {};
+  const PackageRecord* package = SelectedPackage();
+  const std::string_view script = package != nullptr ? codec::TextOf(package->scriptName) : std::string_view();
+  std::string joined;
+  if (script.find_first_of("\\:") != std::string_view::npos) joined = script;
+  else if (!script.empty() && !JoinPath(codec::TextOf(g_console.packagesDir), script, joined)) joined.clear();
+  codec::CopyText(path, joined);
+  RunModal(new script::TScriptEditorDialog(this, path));
+}
 
 void TConsoleWindow::Help(owl::TMessage&) { ShowHelp(HELP_CONTEXT, HELP_CONSOLE); }
 void TConsoleWindow::HelpContents(owl::TMessage&) { ShowHelp(HELP_CONTENTS, 0); }
