@@ -5,6 +5,7 @@
 
 #include "console/editors/contents_list_dialog.h"
 #include "console/editors/editor_support.h"
+#include "console/script/script_editor.h"
 #include "console/file_name_dialog.h"
 #include "console/path_helpers.h"
 #include "platform/codec/codec.h"
@@ -108,22 +109,36 @@ void TPackageDialog::TakeSelection(owl::TMessage& msg, owl::TListBox& list, owl:
 void TPackageDialog::ContentsListsNotify(owl::TMessage& msg) { TakeSelection(msg, *contentsLists_, *contentsName_); }
 void TPackageDialog::ScriptsNotify(owl::TMessage& msg) { TakeSelection(msg, *scripts_, *scriptName_); }
 
-void TPackageDialog::EditContentsList(owl::TMessage&) {
+// Both editor buttons: the field's name with the editor's extension in the packages directory (or an
+// empty path), the editor run modally, the field and its list refreshed from what it left.
+void TPackageDialog::EditFile(owl::TEdit& field, owl::TListBox& list, const char* extension, const char* pattern,
+                              owl::TDialog* (*makeEditor)(owl::TWindowsObject*, std::span<char>)) {
   char path[129] = {};
-  const std::string field = EditText(*contentsName_, BASE_NAME_LIMIT + 1);
+  const std::string text = EditText(field, BASE_NAME_LIMIT + 1);
   std::string joined;
-  if (!field.empty() && JoinPath(codec::TextOf(g_console.packagesDir), field.substr(0, field.find('.')) + ".SCF", joined))
+  if (!text.empty() && JoinPath(codec::TextOf(g_console.packagesDir), text.substr(0, text.find('.')) + extension, joined))
     codec::CopyText(path, UpperCase(joined));
-  const int result = RunEditorDialog(this, new TContentsListDialog(this, path));
+  const int result = RunEditorDialog(this, makeEditor(this, std::span<char>(path)));
   if (result == owl::EXEC_FAILED) return;
-  if (result == IDOK) contentsName_->SetText(UpperCase(BaseNameNoExt(codec::TextOf(path))).c_str());
-  FillFileList(*contentsLists_, CONTENTS_PATTERN);
+  if (result == IDOK) field.SetText(UpperCase(BaseNameNoExt(codec::TextOf(path))).c_str());
+  FillFileList(list, pattern);
   // After a cancelled editor the name still carries its extension and matches no entry.
-  contentsLists_->SetSelIndex(result == IDOK ? contentsLists_->FindExactString(EditText(*contentsName_, BASE_NAME_LIMIT + 1).c_str()) : -1);
+  list.SetSelIndex(result == IDOK ? list.FindExactString(EditText(field, BASE_NAME_LIMIT + 1).c_str()) : -1);
 }
 
-// The script editor is not part of this console yet: the button answers nothing.
-void TPackageDialog::EditScript(owl::TMessage&) {}
+void TPackageDialog::EditContentsList(owl::TMessage&) {
+  EditFile(*contentsName_, *contentsLists_, ".SCF", CONTENTS_PATTERN,
+           [](owl::TWindowsObject* parent, std::span<char> path) -> owl::TDialog* {
+             return new TContentsListDialog(parent, path);
+           });
+}
+
+void TPackageDialog::EditScript(owl::TMessage&) {
+  EditFile(*scriptName_, *scripts_, ".KVA", SCRIPT_PATTERN,
+           [](owl::TWindowsObject* parent, std::span<char> path) -> owl::TDialog* {
+             return new script::TScriptEditorDialog(parent, path);
+           });
+}
 
 void TPackageDialog::Ok(owl::TMessage&) {
   codec::CopyText(package_->name, EditText(*name_, NAME_ROOM));

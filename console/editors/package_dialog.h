@@ -1,10 +1,12 @@
 // The package dialog: the name, version, contents list and script of one package, with the
 // contents lists and scripts of the packages directory to choose from, and the way to the
-// contents list editor.
+// contents list and script editors.
 //
 // Invariants: the caller's PackageRecord changes only at OK; the contents list and script names
 // are stored as a base name with ".scf" / ".kva" (or empty), each field bounded by its width.
 #pragma once
+
+#include <span>
 
 #include "console/console_state.h"
 #include "console/filter_edits.h"
@@ -41,6 +43,8 @@ class TPackageDialog : public owl::TDialog {
 
  private:
   void TakeSelection(owl::TMessage& msg, owl::TListBox& list, owl::TEdit& field);
+  void EditFile(owl::TEdit& field, owl::TListBox& list, const char* extension, const char* pattern,
+                owl::TDialog* (*makeEditor)(owl::TWindowsObject*, std::span<char>));
 
   PackageRecord* package_;
   owl::TEdit* name_;

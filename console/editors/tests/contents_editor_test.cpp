@@ -1,6 +1,7 @@
 // The contents list editor and the package dialog, run from the main window through the headless
 // driver: browsing, the display lines and the bytes of the saved list, the duplicate rule, the
-// modified mark and its questions, failed saves, help mode, and a new package made with both.
+// modified mark and its questions, failed saves, help mode, and a new package made with both
+// editors.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "console/editors/tests/editor_world.h"
 #include "console/file_name_dialog.h"
 #include "console/record_files.h"
+#include "console/script/script_editor.h"
 
 namespace console::testing {
 namespace {
@@ -293,6 +295,26 @@ TEST_F(ContentsEditorTest, ANewPackageGetsItsContentsListFromTheEditorAndIsListe
   EXPECT_EQ(codec::TextOf(package.contentsListPath), "FILES.scf");
   EXPECT_EQ(codec::TextOf(package.version), "2.0");
   EXPECT_EQ(Items(window_->HWindow, ID_PACKAGE_LIST), (std::vector<std::string>{"Office Suite 2.0"}));
+}
+
+TEST_F(ContentsEditorTest, ThePackagesScriptIsWrittenInTheScriptEditorAndListed) {
+  const std::vector<std::string> shown = Command(
+      CM_NEW_PACKAGE,
+      {ui::Wait(P::RESOURCE_NAME), ui::Type(P::ID_NAME, "Tools"), ui::Type(P::ID_SCRIPT_NAME, "setup"),
+       ui::Click(P::ID_EDIT_SCRIPT), ui::Wait(script::SCRIPT_EDITOR_DIALOG), ui::Type(script::ID_SCRIPT_TEXT, "REM go"),
+       ui::Click(IDOK),
+       ui::ExpectMessageBox("The script has been modified.  Do you want to save the changes?", "Script Editor", IDYES),
+       ui::Wait(P::RESOURCE_NAME), ui::Show(P::ID_SCRIPT_NAME), ui::Show(P::ID_SCRIPTS), ui::Click(IDOK)});
+  EXPECT_EQ(shown, (std::vector<std::string>{"dialog DLG_EDTPKG \"Package Information\"",
+                                             "dialog DLG_SCRIPTGEN \"Script Editor - F:\\\\KELVAN\\\\PACKAGES\\\\SETUP\"",
+                                             "msgbox \"The script has been modified.  Do you want to save the changes?\" "
+                                             "\"Script Editor\" [Yes/No/Cancel] -> Yes",
+                                             "show 108 \"SETUP\"",
+                                             "show 112 \"SETUP\""}));
+  EXPECT_EQ(Bytes("SETUP.KVA"), TBytes({'R', 'E', 'M', ' ', 'g', 'o', '\r', '\n'}));
+  common::JobControlRecord package;
+  ASSERT_EQ(ReadJobControlFile("F:\\KELVAN\\PACKAGES\\KR0000.JCF", package), RC_OK);
+  EXPECT_EQ(codec::TextOf(package.scriptPath), "SETUP.kva");
 }
 
 }  // namespace
