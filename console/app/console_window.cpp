@@ -15,6 +15,7 @@
 #include "console/editors/package_dialog.h"
 #include "console/file_name_dialog.h"
 #include "console/messages.h"
+#include "console/modal_dialog.h"
 #include "console/path_helpers.h"
 #include "console/record_files.h"
 #include "console/result_codes.h"
@@ -73,17 +74,7 @@ TConsoleWindow::TConsoleWindow() : owl::TDialog(nullptr, CONSOLE_DIALOG) {
 TConsoleWindow::~TConsoleWindow() { FreePackageList(packages_); }
 
 int TConsoleWindow::RunModal(owl::TDialog* dialog, bool reportFailure) {
-  owl::TApplication* app = GetApplication();
-  int result = owl::EXEC_FAILED;
-  if (app != nullptr) {
-    result = app->ExecDialog(dialog);
-  } else {
-    result = dialog->Status == 0 ? dialog->Execute() : owl::EXEC_FAILED;
-    delete dialog;
-  }
-  if (result == owl::EXEC_FAILED && reportFailure)
-    ShowStringMessage(HWindow, RC_NO_MEMORY, catalogue::SEVERITY_ERROR, MB_ICONEXCLAMATION);
-  return result;
+  return RunConsoleDialog(this, dialog, reportFailure);
 }
 
 // ---- the lists ----------------------------------------------------------------------------------

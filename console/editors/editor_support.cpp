@@ -6,24 +6,12 @@
 #include "catalogue/catalogue_ids.h"
 #include "console/file_name_dialog.h"
 #include "console/messages.h"
+#include "console/modal_dialog.h"
 #include "platform/codec/codec.h"
 
 namespace console {
 
-int RunEditorDialog(owl::TWindowsObject* parent, owl::TDialog* dialog) {
-  owl::TApplication* app = parent != nullptr ? parent->GetApplication() : nullptr;
-  int result = owl::EXEC_FAILED;
-  if (app != nullptr) {
-    result = app->ExecDialog(dialog);
-  } else {
-    result = dialog->Status == 0 ? dialog->Execute() : owl::EXEC_FAILED;
-    delete dialog;
-  }
-  if (result == owl::EXEC_FAILED)
-    ShowStringMessage(parent != nullptr ? parent->HWindow : nullptr, RC_NO_MEMORY, catalogue::SEVERITY_ERROR,
-                      MB_ICONEXCLAMATION);
-  return result;
-}
+int RunEditorDialog(owl::TWindowsObject* parent, owl::TDialog* dialog) { return RunConsoleDialog(parent, dialog); }
 
 bool ChooseFile(owl::TWindowsObject* parent, std::span<char> buffer, const char* pattern, const TFileChoice& choice) {
   codec::CopyText(buffer, pattern);

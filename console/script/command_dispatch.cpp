@@ -4,6 +4,7 @@
 #include "catalogue/catalogue_ids.h"
 #include "console/memory_blocks.h"
 #include "console/messages.h"
+#include "console/modal_dialog.h"
 #include "console/result_codes.h"
 #include "console/script/script_editor.h"
 #include "console/script/text_command_dialogs.h"
@@ -63,19 +64,7 @@ int RunCommandDialog(TScriptEditorDialog& editor, ScriptTarget target, int type,
 
 }  // namespace
 
-int RunModalDialog(owl::TWindowsObject& parent, owl::TDialog* dialog) {
-  owl::TApplication* app = parent.GetApplication();
-  int result = owl::EXEC_FAILED;
-  if (app != nullptr) {
-    result = app->ExecDialog(dialog);
-  } else {
-    result = dialog->Status == 0 ? dialog->Execute() : owl::EXEC_FAILED;
-    delete dialog;
-  }
-  if (result == owl::EXEC_FAILED)
-    console::ShowStringMessage(parent.HWindow, console::RC_NO_MEMORY, catalogue::SEVERITY_ERROR, MB_ICONEXCLAMATION);
-  return result;
-}
+int RunModalDialog(owl::TWindowsObject& parent, owl::TDialog* dialog) { return console::RunConsoleDialog(&parent, dialog); }
 
 const CommandDialogEntry* FindCommandDialog(ScriptTarget target, int type) {
   if (type < 0) return nullptr;

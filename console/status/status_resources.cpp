@@ -3,6 +3,7 @@
 
 #include "catalogue/catalogue_ids.h"
 #include "console/messages.h"
+#include "console/modal_dialog.h"
 #include "console/result_codes.h"
 #include "console/status/status_scan.h"
 #include "platform/win/win.h"
@@ -120,19 +121,7 @@ const char* StatusTemplate(const char* name) {
   return name;
 }
 
-int ExecStatusDialog(owl::TWindowsObject& owner, owl::TDialog* dialog) {
-  owl::TApplication* app = owner.GetApplication();
-  int result = owl::EXEC_FAILED;
-  if (app != nullptr) {
-    result = app->ExecDialog(dialog);
-  } else {
-    result = dialog->Status == 0 ? dialog->Execute() : owl::EXEC_FAILED;
-    delete dialog;
-  }
-  if (result == owl::EXEC_FAILED)
-    ShowStringMessage(owner.HWindow, RC_NO_MEMORY, catalogue::SEVERITY_ERROR, MB_ICONEXCLAMATION);
-  return result;
-}
+int ExecStatusDialog(owl::TWindowsObject& owner, owl::TDialog* dialog) { return RunConsoleDialog(&owner, dialog); }
 
 void ShowStatusHelp(HWND owner, UINT context) { WinHelp(owner, STATUS_HELP_FILE, HELP_CONTEXT, context); }
 
