@@ -14,10 +14,16 @@
 #ifdef KV_UI_WITH_QT
 #include "platform/ui/qt/choice.h"
 #endif
+#ifdef KV_UI_WITH_PDF
+#include "platform/win/pdf/pdf_writer.h"
+#endif
 
 namespace win {
 
 int RunProgram(int argc, char** argv, WinMainFunction winMain) {
+#ifdef KV_UI_WITH_PDF
+  win::pdf::InstallPdfWriter();
+#endif
 #ifdef KV_UI_WITH_QT
   if (std::optional<int> status = ui::qt::RunInWindowsIfChosen(argc, argv, winMain)) return *status;
 #else
