@@ -2,6 +2,7 @@
 #include "platform/win/pdf/drawing_painter.h"
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QString>
 
@@ -25,12 +26,16 @@ void PaintText(QPainter& painter, const DrawEntry& entry) {
   if (entry.options & ETO_CLIPPED) painter.setClipRect(RectOf(entry.rect), Qt::IntersectClip);
   if (entry.options & ETO_OPAQUE) painter.fillRect(RectOf(entry.rect), ColorOf(entry.background));
   if (entry.opaque) painter.fillRect(QRect(entry.from.x, entry.from.y, width, font.height), ColorOf(entry.background));
-  painter.setFont(QtFontOf(font));
+  QFont qtFont = QtFontOf(font);
+  painter.setFont(qtFont);
   painter.setPen(ColorOf(entry.color));
   QString text = QString::fromLatin1(entry.text.data(), static_cast<qsizetype>(entry.text.size()));
-  int baseline = entry.from.y + font.ascent;
-  for (qsizetype i = 0; i < text.size(); ++i)
-    if (text[i] != u' ') painter.drawText(QPoint(entry.from.x + static_cast<int>(i) * font.aveWidth, baseline), QString(text[i]));
+  // The outline font is stretched to the width the table measured, so columns stay where the
+  // program put them.
+  qreal natural = QFontMetricsF(qtFont, painter.device()).horizontalAdvance(text);
+  painter.translate(entry.from.x, entry.from.y + font.ascent);
+  if (natural > 0 && width > 0) painter.scale(width / natural, 1.0);
+  painter.drawText(QPointF(0, 0), text);
   painter.restore();
 }
 

@@ -1,9 +1,10 @@
 // Paints a recorded drawing (platform/win/drawing.h) with a QPainter: the Qt renderer paints
 // windows and list items with it, the PDF writer printed pages.
 //
-// Invariants: every character sits in its cell of the font's average width, as the metrics table
-// measured it, whatever the outline font's own widths; fixed faces are painted in DejaVu Sans Mono,
-// the others in DejaVu Sans (both come with Qt's font packages on Debian); texts are Windows ANSI.
+// Invariants: a text takes exactly the width the metrics table measured (its characters times the
+// average width), the outline font stretched to it; fixed faces are painted in DejaVu Sans Mono,
+// the others in DejaVu Sans (fonts-dejavu-core, which Qt's font configuration brings on Debian);
+// texts are Windows ANSI.
 #pragma once
 
 #include <QFont>
