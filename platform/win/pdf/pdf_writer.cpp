@@ -18,11 +18,15 @@ namespace {
 // An application for the length of one writing, when the program has none.
 std::unique_ptr<QGuiApplication> ApplicationForWriting() {
   if (QCoreApplication::instance() != nullptr) return nullptr;
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 0);
   static int argc = 1;
   static char name[] = "kv_win_pdf";
   static char* argv[] = {name, nullptr};
-  return std::make_unique<QGuiApplication>(argc, argv);
+  // Only for this application: the program's own choice of platform later stays its own.
+  bool chosen = std::getenv("QT_QPA_PLATFORM") != nullptr;
+  if (!chosen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  auto application = std::make_unique<QGuiApplication>(argc, argv);
+  if (!chosen) unsetenv("QT_QPA_PLATFORM");
+  return application;
 }
 }  // namespace
 

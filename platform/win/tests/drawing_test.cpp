@@ -319,6 +319,10 @@ TEST_F(DrawingTest, AFixedOwnerDrawnListMeasuresOnceAndDrawsVisibleItemsThenSele
           {WM_DRAWITEM, 2, SEL, ODS_SELECTED | ODS_FOCUS, 40, 60, 0},
           {WM_DRAWITEM, 2, FOC, ODS_SELECTED | ODS_FOCUS, 40, 60, 0}},
          "the program's selection is drawn the same way");
+  SetFocus(owner);
+  Expect({{WM_DRAWITEM, 2, FOC, ODS_SELECTED, 40, 60, 0}}, "losing the focus draws it off");
+  SetFocus(list);
+  ItemMessages().clear();
   const win::DrawingRecord* item = win::ListItemDrawing(list, 1);
   ASSERT_NE(item, nullptr);
   ASSERT_EQ(item->entries.size(), 3u) << "the text, then the invert of its selection and of its deselection";
