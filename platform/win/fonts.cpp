@@ -130,6 +130,7 @@ FontMetricsEntry RealizeFont(const LOGFONT& font, int dpi) {
     if (dpi != 96) rows = RowsOf("Courier", dpi);
     else rows = RowsOf(fixed ? "Courier" : "System", dpi);
   }
+  if (rows.empty()) rows = RowsOf("System", 96);  // a device the table does not know
   const FontMetricsEntry* chosen = rows.front();
   if (font.lfHeight != 0) {
     int wanted = std::abs(font.lfHeight);
