@@ -8,7 +8,9 @@
 // An owner-drawn box (LBS_OWNERDRAWFIXED / VARIABLE) asks its parent for item heights with
 // WM_MEASUREITEM (once at creation for a fixed box, for every new item of a variable one) and has
 // it draw with WM_DRAWITEM: the visible items whole at a paint, the items whose selection changed
-// and the focus item as they change. Without LBS_HASSTRINGS its items hold only their data.
+// and the focus item as they change; every item that leaves it is announced with WM_DELETEITEM.
+// Without LBS_HASSTRINGS its items hold only their data, and a sorted one asks the parent for
+// the order (WM_COMPAREITEM).
 #include <algorithm>
 #include <cstring>
 
@@ -223,6 +225,44 @@ void PaintItems(HWND window) {
   }
 }
 
+// WM_DELETEITEM to the parent for an item about to go.
+void DeleteItem(HWND window, int index) {
+  TWindowEntry* entry = Find(window);
+  TListBoxState& s = ControlState<TListBoxState>(window);
+  if (entry == nullptr || entry->parent == nullptr || !s.list.Valid(index)) return;
+  DELETEITEMSTRUCT item;
+  item.CtlType = ODT_LISTBOX;
+  item.CtlID = static_cast<UINT>(entry->id);
+  item.itemID = static_cast<UINT>(index);
+  item.hwndItem = window;
+  item.itemData = s.list.items[static_cast<std::size_t>(index)].data;
+  SendMessage(entry->parent, WM_DELETEITEM, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+// Where a new item of the data goes in a sorted box without strings: after the items the parent
+// does not put after it (WM_COMPAREITEM), found by halving.
+int SortedPositionOfData(HWND window, DWORD data) {
+  TWindowEntry* entry = Find(window);
+  int low = 0, high = ControlState<TListBoxState>(window).list.Count();
+  while (entry != nullptr && entry->parent != nullptr && low < high) {
+    int middle = (low + high) / 2;
+    COMPAREITEMSTRUCT compare;
+    compare.CtlType = ODT_LISTBOX;
+    compare.CtlID = static_cast<UINT>(entry->id);
+    compare.hwndItem = window;
+    compare.itemID1 = static_cast<UINT>(-1);
+    compare.itemData1 = data;
+    compare.itemID2 = static_cast<UINT>(middle);
+    const TListModel& list = ControlState<TListBoxState>(window).list;
+    if (!list.Valid(middle)) break;
+    compare.itemData2 = list.items[static_cast<std::size_t>(middle)].data;
+    if (SendMessage(entry->parent, WM_COMPAREITEM, 0, reinterpret_cast<LPARAM>(&compare)) < 0) high = middle;
+    else low = middle + 1;
+    entry = Find(window);
+  }
+  return low;
+}
+
 LRESULT ListBoxMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace
@@ -232,6 +272,14 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   if (!IsOwnerDrawn(window)) return ListBoxMessage(window, message, wParam, lParam);
   if (message == WM_CREATE && (StyleOf(window) & LBS_OWNERDRAWFIXED))
     ControlState<TListBoxState>(window).itemHeight = MeasureItem(window, 0, 0);
+  if (message == LB_DELETESTRING) DeleteItem(window, static_cast<int>(wParam));
+  if (message == LB_RESETCONTENT || message == WM_DESTROY)
+    for (int i = 0; i < ControlState<TListBoxState>(window).list.Count(); ++i) DeleteItem(window, i);
+  if (message == LB_ADDSTRING && HoldsData(window) && (StyleOf(window) & LBS_SORT)) {
+    // The parent orders the items; the box inserts where it says.
+    int at = SortedPositionOfData(window, static_cast<DWORD>(lParam));
+    return ListBoxProc(window, LB_INSERTSTRING, static_cast<WPARAM>(at), lParam);
+  }
   std::vector<bool> before;
   for (const auto& item : ControlState<TListBoxState>(window).list.items) before.push_back(item.selected);
   int caretBefore = ControlState<TListBoxState>(window).caret;

@@ -201,7 +201,9 @@ inline constexpr UINT ODS_FOCUS = 0x0010;
 inline constexpr UINT LB_SETITEMHEIGHT = WM_USER + 33;
 inline constexpr UINT LB_GETITEMHEIGHT = WM_USER + 34;
 
-// WM_MEASUREITEM: wParam 0, lParam the record; WM_DRAWITEM: wParam 0, lParam the record.
+inline constexpr UINT WM_COMPAREITEM = 0x0039;
+
+// WM_MEASUREITEM, WM_DRAWITEM, WM_DELETEITEM, WM_COMPAREITEM: wParam 0, lParam the record.
 struct MEASUREITEMSTRUCT {
   UINT CtlType = 0;
   UINT CtlID = 0;
@@ -220,4 +222,23 @@ struct DRAWITEMSTRUCT {
   HDC hDC = nullptr;
   RECT rcItem;
   DWORD itemData = 0;
+};
+// Sent for every item that leaves an owner-drawn list box (deleted, reset, or the box destroyed).
+struct DELETEITEMSTRUCT {
+  UINT CtlType = 0;
+  UINT CtlID = 0;
+  UINT itemID = 0;
+  HWND hwndItem = nullptr;
+  DWORD itemData = 0;
+};
+// A sorted owner-drawn list box without strings asks where a new item (itemID1 (UINT)-1) goes:
+// -1 when it comes before item 2, 0 when equal, 1 when after.
+struct COMPAREITEMSTRUCT {
+  UINT CtlType = 0;
+  UINT CtlID = 0;
+  HWND hwndItem = nullptr;
+  UINT itemID1 = 0;
+  DWORD itemData1 = 0;
+  UINT itemID2 = 0;
+  DWORD itemData2 = 0;
 };

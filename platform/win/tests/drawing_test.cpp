@@ -237,20 +237,30 @@ std::vector<TItemMessage>& ItemMessages() {
   return messages;
 }
 std::ostream& operator<<(std::ostream& out, const TItemMessage& m) {
-  return out << (m.message == WM_MEASUREITEM ? "MEASURE" : "DRAW") << " item " << static_cast<int>(m.itemID)
+  return out << (m.message == WM_MEASUREITEM ? "MEASURE" : m.message == WM_DELETEITEM ? "DELETE" : "DRAW") << " item " << static_cast<int>(m.itemID)
              << " action " << m.action << " state " << m.state << " rows " << m.top << "-" << m.bottom << " data "
              << m.data;
 }
 
-// Answers a height of 20 (item 2 of a variable list: 30) and draws the item's text, inverting a
-// selected item.
+// Answers a height of 20 (30 for the item of data 0x20), orders items by their data, and draws
+// the item's text, inverting a selected item.
 LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMPAREITEM) {
+    auto* compare = reinterpret_cast<COMPAREITEMSTRUCT*>(lParam);
+    EXPECT_EQ(compare->itemID1, static_cast<UINT>(-1)) << "the new item";
+    return compare->itemData1 < compare->itemData2 ? -1 : compare->itemData1 > compare->itemData2 ? 1 : 0;
+  }
+  if (message == WM_DELETEITEM) {
+    auto* item = reinterpret_cast<DELETEITEMSTRUCT*>(lParam);
+    ItemMessages().push_back({message, item->itemID, 0, 0, 0, 0, item->itemData});
+    return TRUE;
+  }
   if (message == WM_MEASUREITEM) {
     auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
     EXPECT_EQ(measure->CtlType, ODT_LISTBOX);
     EXPECT_EQ(measure->CtlID, static_cast<UINT>(LIST_ID));
     ItemMessages().push_back({message, measure->itemID, 0, 0, 0, 0, measure->itemData});
-    measure->itemHeight = measure->itemID == 2 ? 30 : 20;
+    measure->itemHeight = measure->itemData == 0x20 ? 30 : 20;
     return TRUE;
   }
   if (message == WM_DRAWITEM) {
@@ -331,30 +341,39 @@ TEST_F(DrawingTest, AFixedOwnerDrawnListMeasuresOnceAndDrawsVisibleItemsThenSele
 
   SendMessage(list, LB_RESETCONTENT, 0, 0);
   UpdateWindow(list);
-  Expect({{WM_DRAWITEM, NONE, FOC, ODS_FOCUS, 0, 20, 0}}, "an empty box with the focus draws only the focus");
+  Expect({{WM_DELETEITEM, 0, 0, 0, 0, 0, 0},
+          {WM_DELETEITEM, 1, 0, 0, 0, 0, 0},
+          {WM_DELETEITEM, 2, 0, 0, 0, 0, 0},
+          {WM_DRAWITEM, NONE, FOC, ODS_FOCUS, 0, 20, 0}},
+         "the reset tells the owner of every item; the empty box with the focus draws only the focus");
   EXPECT_EQ(win::ListItemDrawing(list, 0), nullptr);
 }
 
-TEST_F(DrawingTest, AVariableOwnerDrawnListMeasuresEveryItemAndWithoutStringsKeepsTheData) {
+TEST_F(DrawingTest, AVariableOwnerDrawnListMeasuresEveryItemAndWithoutStringsKeepsTheDataInTheOwnersOrder) {
   ItemMessages().clear();
   HWND owner = MakeOwner();
   HWND list = MakeList(owner, LBS_OWNERDRAWVARIABLE | LBS_SORT);
   Expect({}, "a variable box measures its items, not itself");
   for (DWORD data : {0x30u, 0x10u, 0x20u}) SendMessage(list, LB_ADDSTRING, 0, static_cast<LPARAM>(data));
-  Expect({{WM_MEASUREITEM, 0, 0, 0, 0, 0, 0x30}, {WM_MEASUREITEM, 1, 0, 0, 0, 0, 0x10}, {WM_MEASUREITEM, 2, 0, 0, 0, 0, 0x20}},
-         "each new item is measured with its data, in the order added (no texts to sort)");
-  EXPECT_EQ(SendMessage(list, LB_GETITEMDATA, 1, 0), 0x10);
+  Expect({{WM_MEASUREITEM, 0, 0, 0, 0, 0, 0x30}, {WM_MEASUREITEM, 0, 0, 0, 0, 0, 0x10}, {WM_MEASUREITEM, 1, 0, 0, 0, 0, 0x20}},
+         "each new item is measured with its data where the owner's order puts it");
+  EXPECT_EQ(SendMessage(list, LB_GETITEMDATA, 0, 0), 0x10);
   DWORD value = 0;
   EXPECT_EQ(SendMessage(list, LB_GETTEXT, 2, reinterpret_cast<LPARAM>(&value)), 4);
-  EXPECT_EQ(value, 0x20u) << "LB_GETTEXT gives the data";
-  EXPECT_EQ(SendMessage(list, LB_GETITEMHEIGHT, 2, 0), 30);
+  EXPECT_EQ(value, 0x30u) << "LB_GETTEXT gives the data";
+  EXPECT_EQ(SendMessage(list, LB_GETITEMHEIGHT, 1, 0), 30) << "the height measured for its data";
   RECT rect;
   SendMessage(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&rect));
-  EXPECT_EQ(rect.top, 40);
+  EXPECT_EQ(rect.top, 50);
   EXPECT_EQ(rect.bottom, 70);
   UpdateWindow(list);
-  Expect({{WM_DRAWITEM, 0, ALL, 0, 0, 20, 0x30}, {WM_DRAWITEM, 1, ALL, 0, 20, 40, 0x10}, {WM_DRAWITEM, 2, ALL, 0, 40, 70, 0x20}},
-         "items drawn at their own heights");
+  Expect({{WM_DRAWITEM, 0, ALL, 0, 0, 20, 0x10}, {WM_DRAWITEM, 1, ALL, 0, 20, 50, 0x20}},
+         "items drawn at their own heights while they show");
+
+  SendMessage(list, LB_DELETESTRING, 1, 0);
+  Expect({{WM_DELETEITEM, 1, 0, 0, 0, 0, 0x20}}, "the owner hears of the item that goes");
+  DestroyWindow(list);
+  Expect({{WM_DELETEITEM, 0, 0, 0, 0, 0, 0x10}, {WM_DELETEITEM, 1, 0, 0, 0, 0, 0x30}}, "and of the rest with the box");
 }
 
 }  // namespace
