@@ -14,12 +14,18 @@
 #ifdef KV_UI_WITH_QT
 #include "platform/ui/qt/choice.h"
 #endif
+#ifdef KV_UI_WITH_PDF
+#include "platform/win/pdf/pdf_writer.h"
+#endif
 
 namespace win {
 
 int RunProgram(int argc, char** argv, WinMainFunction winMain) {
   // Alone when the workstation's desktop cannot be reached: the program still runs.
   JoinDesktop();
+#ifdef KV_UI_WITH_PDF
+  win::pdf::InstallPdfWriter();
+#endif
 #ifdef KV_UI_WITH_QT
   if (std::optional<int> status = ui::qt::RunInWindowsIfChosen(argc, argv, winMain)) return *status;
 #else

@@ -18,6 +18,10 @@
 #include "platform/win/win.h"
 #include "platform/win/windows.h"
 
+namespace win {
+struct DrawingRecord;
+}
+
 namespace win::detail {
 
 using win::TWindowObserver;
@@ -61,6 +65,7 @@ struct TWindowEntry {
   std::map<std::string, HANDLE> props;
   TScrollInfo scroll[2];  // SB_HORZ, SB_VERT of the window itself
   std::unique_ptr<TControlState> control;
+  std::shared_ptr<win::DrawingRecord> drawing;  // what the window's paint drew (drawing.h)
 
   // Dialogs.
   bool isDialog = false;

@@ -4,10 +4,18 @@
 // Invariants: a single-selection box has at most one selected item (its current selection); the
 // caret index is a valid item or -1; notifications (LBN_*) go to the parent only for LBS_NOTIFY and
 // only for what the user did, never for the program's own LB_SETCURSEL or LB_SETSEL.
+//
+// An owner-drawn box (LBS_OWNERDRAWFIXED / VARIABLE) asks its parent for item heights with
+// WM_MEASUREITEM (once at creation for a fixed box, for every new item of a variable one) and has
+// it draw with WM_DRAWITEM: the visible items whole at a paint, the items whose selection changed
+// and the focus item as they change; every item that leaves it is announced with WM_DELETEITEM.
+// Without LBS_HASSTRINGS its items hold only their data, and a sorted one asks the parent for
+// the order (WM_COMPAREITEM).
 #include <algorithm>
 #include <cstring>
 
 #include "platform/win/core.h"
+#include "platform/win/device_context.h"
 #include "platform/win/list_model.h"
 
 namespace win::detail {
@@ -58,6 +66,7 @@ struct TListBoxState : TControlState {
   int top = 0;
   int horizontalExtent = 0;
   int columnWidth = 0;
+  int itemHeight = 16;  // every item of a fixed box
 };
 
 DWORD StyleOf(HWND window) {
@@ -125,13 +134,199 @@ void AfterErase(TListBoxState& s, int index) {
   else if (s.caret > index) --s.caret;
 }
 
+bool IsOwnerDrawn(HWND window) { return (StyleOf(window) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
+// An owner-drawn box without LBS_HASSTRINGS: LB_ADDSTRING's lParam is the item's data.
+bool HoldsData(HWND window) { return IsOwnerDrawn(window) && (StyleOf(window) & LBS_HASSTRINGS) == 0; }
+
+int HeightOf(HWND window, const TListBoxState& s, int index) {
+  if ((StyleOf(window) & LBS_OWNERDRAWVARIABLE) && s.list.Valid(index))
+    return s.list.items[static_cast<std::size_t>(index)].height;
+  return s.itemHeight;
+}
+
+RECT ItemRect(HWND window, const TListBoxState& s, int index) {
+  RECT client;
+  GetClientRect(window, &client);
+  int top = 0;
+  for (int i = s.top; i < index; ++i) top += HeightOf(window, s, i);
+  for (int i = index; i < s.top; ++i) top -= HeightOf(window, s, i);
+  return RECT{0, top, client.right, top + HeightOf(window, s, index)};
+}
+
+// WM_MEASUREITEM to the parent: the height it gives, or the font's when it gives none.
+int MeasureItem(HWND window, int index, DWORD data) {
+  TWindowEntry* entry = Find(window);
+  if (entry == nullptr) return 16;
+  RECT client;
+  GetClientRect(window, &client);
+  MEASUREITEMSTRUCT measure;
+  measure.CtlType = ODT_LISTBOX;
+  measure.CtlID = static_cast<UINT>(entry->id);
+  measure.itemID = static_cast<UINT>(index);
+  measure.itemWidth = static_cast<UINT>(client.right);
+  measure.itemHeight = 16;
+  measure.itemData = data;
+  HWND parent = entry->parent;
+  if (parent != nullptr) SendMessage(parent, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure));
+  return measure.itemHeight > 0 ? static_cast<int>(std::min<UINT>(measure.itemHeight, 255)) : 16;
+}
+
+// WM_DRAWITEM to the parent for one item (-1: the focus of an empty box); the drawing is kept
+// with the item, whole for ODA_DRAWENTIRE and added to for a change of selection or focus.
+void DrawItem(HWND window, int index, UINT action) {
+  TWindowEntry* entry = Find(window);
+  TListBoxState& s = ControlState<TListBoxState>(window);
+  if (entry == nullptr || entry->parent == nullptr || (index != -1 && !s.list.Valid(index))) return;
+  DRAWITEMSTRUCT draw;
+  draw.CtlType = ODT_LISTBOX;
+  draw.CtlID = static_cast<UINT>(entry->id);
+  draw.itemID = static_cast<UINT>(index);
+  draw.itemAction = action;
+  if (index >= 0) {
+    const TListItem& item = s.list.items[static_cast<std::size_t>(index)];
+    if (item.selected) draw.itemState |= ODS_SELECTED;
+    draw.itemData = item.data;
+  }
+  if (index == s.caret && GetFocus() == window) draw.itemState |= ODS_FOCUS;
+  if (!IsWindowEnabled(window)) draw.itemState |= ODS_DISABLED;
+  draw.hwndItem = window;
+  draw.rcItem = index >= 0 ? ItemRect(window, s, index) : RECT{0, 0, ItemRect(window, s, 0).right, s.itemHeight};
+  draw.hDC = NewDc(DcKind::Item, window);
+  if (TDcEntry* dc = FindDc(draw.hDC)) dc->record.bounds = draw.rcItem;
+  SendMessage(entry->parent, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
+  TDcEntry* dc = FindDc(draw.hDC);
+  TListBoxState& after = ControlState<TListBoxState>(window);
+  if (dc != nullptr && index >= 0 && after.list.Valid(index)) {
+    auto& drawing = after.list.items[static_cast<std::size_t>(index)].drawing;
+    if (action == ODA_DRAWENTIRE || !drawing) {
+      drawing = std::make_shared<DrawingRecord>(std::move(dc->record));
+    } else {
+      for (auto& drawn : dc->record.entries) drawing->entries.push_back(std::move(drawn));
+    }
+    Changed(window, WindowChange::Content);
+  }
+  FreeDc(draw.hDC);
+}
+
+void PaintItems(HWND window) {
+  PAINTSTRUCT paint;
+  BeginPaint(window, &paint);
+  EndPaint(window, &paint);
+  TListBoxState& s = ControlState<TListBoxState>(window);
+  if (s.list.Count() == 0) {
+    if (GetFocus() == window) DrawItem(window, -1, ODA_FOCUS);
+    return;
+  }
+  RECT client;
+  GetClientRect(window, &client);
+  for (int i = s.top; i < ControlState<TListBoxState>(window).list.Count(); ++i) {
+    if (ItemRect(window, ControlState<TListBoxState>(window), i).top >= client.bottom) break;
+    DrawItem(window, i, ODA_DRAWENTIRE);
+  }
+}
+
+// WM_DELETEITEM to the parent for an item about to go.
+void DeleteItem(HWND window, int index) {
+  TWindowEntry* entry = Find(window);
+  TListBoxState& s = ControlState<TListBoxState>(window);
+  if (entry == nullptr || entry->parent == nullptr || !s.list.Valid(index)) return;
+  DELETEITEMSTRUCT item;
+  item.CtlType = ODT_LISTBOX;
+  item.CtlID = static_cast<UINT>(entry->id);
+  item.itemID = static_cast<UINT>(index);
+  item.hwndItem = window;
+  item.itemData = s.list.items[static_cast<std::size_t>(index)].data;
+  SendMessage(entry->parent, WM_DELETEITEM, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+// Where a new item of the data goes in a sorted box without strings: after the items the parent
+// does not put after it (WM_COMPAREITEM), found by halving.
+int SortedPositionOfData(HWND window, DWORD data) {
+  TWindowEntry* entry = Find(window);
+  int low = 0, high = ControlState<TListBoxState>(window).list.Count();
+  while (entry != nullptr && entry->parent != nullptr && low < high) {
+    int middle = (low + high) / 2;
+    COMPAREITEMSTRUCT compare;
+    compare.CtlType = ODT_LISTBOX;
+    compare.CtlID = static_cast<UINT>(entry->id);
+    compare.hwndItem = window;
+    compare.itemID1 = static_cast<UINT>(-1);
+    compare.itemData1 = data;
+    compare.itemID2 = static_cast<UINT>(middle);
+    const TListModel& list = ControlState<TListBoxState>(window).list;
+    if (!list.Valid(middle)) break;
+    compare.itemData2 = list.items[static_cast<std::size_t>(middle)].data;
+    if (SendMessage(entry->parent, WM_COMPAREITEM, 0, reinterpret_cast<LPARAM>(&compare)) < 0) high = middle;
+    else low = middle + 1;
+    entry = Find(window);
+  }
+  return low;
+}
+
+LRESULT ListBoxMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 }  // namespace
 
+// Owner-drawn boxes: what a message changed is drawn after it, as the system did.
 LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!IsOwnerDrawn(window)) return ListBoxMessage(window, message, wParam, lParam);
+  if (message == WM_CREATE && (StyleOf(window) & LBS_OWNERDRAWFIXED))
+    ControlState<TListBoxState>(window).itemHeight = MeasureItem(window, 0, 0);
+  if (message == LB_DELETESTRING) DeleteItem(window, static_cast<int>(wParam));
+  if (message == LB_RESETCONTENT || message == WM_DESTROY)
+    for (int i = 0; i < ControlState<TListBoxState>(window).list.Count(); ++i) DeleteItem(window, i);
+  if (message == LB_ADDSTRING && HoldsData(window) && (StyleOf(window) & LBS_SORT)) {
+    // The parent orders the items; the box inserts where it says.
+    int at = SortedPositionOfData(window, static_cast<DWORD>(lParam));
+    return ListBoxProc(window, LB_INSERTSTRING, static_cast<WPARAM>(at), lParam);
+  }
+  std::vector<bool> before;
+  for (const auto& item : ControlState<TListBoxState>(window).list.items) before.push_back(item.selected);
+  int caretBefore = ControlState<TListBoxState>(window).caret;
+  LRESULT result = ListBoxMessage(window, message, wParam, lParam);
+  TListBoxState& s = ControlState<TListBoxState>(window);
+  bool structural = message == LB_ADDSTRING || message == LB_INSERTSTRING || message == LB_DELETESTRING ||
+                    message == LB_RESETCONTENT || message == LB_DIR || message == LB_SETITEMHEIGHT ||
+                    message == LB_SETTOPINDEX;
+  if ((message == LB_ADDSTRING || message == LB_INSERTSTRING) && result >= 0 &&
+      (StyleOf(window) & LBS_OWNERDRAWVARIABLE)) {
+    int index = static_cast<int>(result);
+    int height = MeasureItem(window, index, s.list.items[static_cast<std::size_t>(index)].data);
+    TListBoxState& now = ControlState<TListBoxState>(window);
+    if (now.list.Valid(index)) now.list.items[static_cast<std::size_t>(index)].height = height;
+  }
+  if (structural) {
+    InvalidateRect(window, nullptr, TRUE);
+    return result;
+  }
+  if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
+    DrawItem(window, s.list.Count() == 0 ? -1 : s.caret, ODA_FOCUS);
+    return result;
+  }
+  bool focused = GetFocus() == window;
+  if (focused && caretBefore != s.caret && s.list.Valid(caretBefore)) DrawItem(window, caretBefore, ODA_FOCUS);
+  for (int pass = 0; pass < 2; ++pass) {
+    // Items that lost the selection first, then those that gained it.
+    for (int i = 0; i < static_cast<int>(before.size()); ++i) {
+      TListBoxState& now = ControlState<TListBoxState>(window);
+      if (!now.list.Valid(i)) break;
+      bool selected = now.list.items[static_cast<std::size_t>(i)].selected;
+      if (selected != before[static_cast<std::size_t>(i)] && selected == (pass == 1)) DrawItem(window, i, ODA_SELECT);
+    }
+  }
+  TListBoxState& now = ControlState<TListBoxState>(window);
+  if (focused && caretBefore != now.caret && now.list.Valid(now.caret)) DrawItem(window, now.caret, ODA_FOCUS);
+  return result;
+}
+
+namespace {
+
+LRESULT ListBoxMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   TListBoxState& s = ControlState<TListBoxState>(window);
   bool multi = IsMulti(window);
+  bool holdsData = HoldsData(window);
   auto text = [&]() -> std::string_view {
-    const char* p = reinterpret_cast<const char*>(lParam);
+    const char* p = holdsData ? nullptr : reinterpret_cast<const char*>(lParam);
     return p != nullptr ? std::string_view(p) : std::string_view();
   };
   switch (message) {
@@ -140,8 +335,10 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       int index = message == LB_ADDSTRING ? ((StyleOf(window) & LBS_SORT) ? s.list.SortedPosition(text()) : -1)
                                           : static_cast<int>(static_cast<std::intptr_t>(wParam));
       if (message == LB_INSERTSTRING && static_cast<int>(wParam) == -1) index = -1;
+      if (holdsData && message == LB_ADDSTRING) index = -1;  // no texts to sort by
       int at = s.list.Insert(index, text());
       if (at >= 0) {
+        if (holdsData) s.list.items[static_cast<std::size_t>(at)].data = static_cast<DWORD>(lParam);
         AfterInsert(s, at);
         Changed(window, WindowChange::Content);
       }
@@ -166,13 +363,19 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       int index = static_cast<int>(wParam);
       auto* buffer = reinterpret_cast<LPSTR>(lParam);
       if (!s.list.Valid(index) || buffer == nullptr) return LB_ERR;
+      if (holdsData) {
+        std::memcpy(buffer, &s.list.items[static_cast<std::size_t>(index)].data, sizeof(DWORD));
+        return sizeof(DWORD);
+      }
       const std::string& item = s.list.items[static_cast<std::size_t>(index)].text;
       std::memcpy(buffer, item.c_str(), item.size() + 1);
       return static_cast<LRESULT>(item.size());
     }
     case LB_GETTEXTLEN: {
       int index = static_cast<int>(wParam);
-      return s.list.Valid(index) ? static_cast<LRESULT>(s.list.items[static_cast<std::size_t>(index)].text.size()) : LB_ERR;
+      if (!s.list.Valid(index)) return LB_ERR;
+      return holdsData ? static_cast<LRESULT>(sizeof(DWORD))
+                       : static_cast<LRESULT>(s.list.items[static_cast<std::size_t>(index)].text.size());
     }
     case LB_SETCURSEL: {
       if (multi) return LB_ERR;
@@ -269,11 +472,26 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       int index = static_cast<int>(wParam);
       auto* rect = reinterpret_cast<RECT*>(lParam);
       if (!s.list.Valid(index) || rect == nullptr) return LB_ERR;
-      RECT client;
-      GetClientRect(window, &client);
-      *rect = RECT{0, (index - s.top) * 16, client.right, (index - s.top + 1) * 16};
+      *rect = ItemRect(window, s, index);
       return 0;
     }
+    case LB_SETITEMHEIGHT: {
+      int height = static_cast<int>(LOWORD(lParam));
+      if (height <= 0 || height > 255) return LB_ERR;
+      if (StyleOf(window) & LBS_OWNERDRAWVARIABLE) {
+        int index = static_cast<int>(wParam);
+        if (!s.list.Valid(index)) return LB_ERR;
+        s.list.items[static_cast<std::size_t>(index)].height = height;
+      } else {
+        s.itemHeight = height;
+      }
+      return 0;
+    }
+    case LB_GETITEMHEIGHT: return HeightOf(window, s, static_cast<int>(wParam));
+    case WM_PAINT:
+      if (!IsOwnerDrawn(window)) return DefWindowProc(window, message, wParam, lParam);
+      PaintItems(window);
+      return 0;
     case LB_DIR: {
       // Files of a pattern, as DlgDirList fills a box.
       int last = LB_ERR;
@@ -326,4 +544,18 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   }
 }
 
+}  // namespace
+
 }  // namespace win::detail
+
+namespace win {
+
+const DrawingRecord* ListItemDrawing(HWND listBox, int index) {
+  detail::TWindowEntry* entry = detail::Find(listBox);
+  if (entry == nullptr) return nullptr;
+  auto* state = dynamic_cast<detail::TListBoxState*>(entry->control.get());
+  if (state == nullptr || !state->list.Valid(index)) return nullptr;
+  return state->list.items[static_cast<std::size_t>(index)].drawing.get();
+}
+
+}  // namespace win

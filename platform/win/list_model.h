@@ -6,11 +6,16 @@
 // that order; searches run from the item after the start and wrap around once.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/win/windows.h"
+
+namespace win {
+struct DrawingRecord;
+}
 
 namespace win::detail {
 
@@ -18,6 +23,8 @@ struct TListItem {
   std::string text;
   DWORD data = 0;
   bool selected = false;
+  int height = 16;  // an item of a variable owner-drawn box
+  std::shared_ptr<win::DrawingRecord> drawing;  // an owner-drawn item's drawing
 };
 
 class TListModel {

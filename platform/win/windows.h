@@ -947,3 +947,6 @@ BOOL DeleteObject(HGDIOBJ object);
 HBRUSH CreateSolidBrush(COLORREF color);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 int AddFontResource(LPCSTR fileName);
+
+// Fonts, pens, text and line output, printing, owner-drawn controls.
+#include "platform/win/wingdi.h"

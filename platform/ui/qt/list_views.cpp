@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 
 #include "platform/ui/qt/control_views.h"
+#include "platform/ui/qt/drawing_views.h"
 #include "platform/ui/qt/person_input.h"
 #include "platform/ui/qt/renderer.h"
 #include "platform/ui/qt/texts.h"
@@ -35,8 +36,10 @@ class TListBoxView : public TChildView {
     list_ = new QListWidget(Area());
     list_->setSelectionMode(QAbstractItemView::MultiSelection);  // set item by item from the core
     list_->setContextMenuPolicy(Qt::NoContextMenu);
-    list_->setUniformItemSizes(true);
     DWORD style = StyleOf(window);
+    ownerDrawn_ = (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+    list_->setUniformItemSizes(!ownerDrawn_);
+    if (ownerDrawn_) list_->setItemDelegate(MakeOwnerDrawDelegate(window, units_, list_));
     list_->setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     SetWidget(list_);
     list_->viewport()->setProperty(WINDOW_PROPERTY, list_->property(WINDOW_PROPERTY));
@@ -63,13 +66,21 @@ class TListBoxView : public TChildView {
     count = std::max(count, 0);
     while (list_->count() > count) delete list_->takeItem(list_->count() - 1);
     for (int i = 0; i < count; ++i) {
-      QString text = ItemText(window_, i, LB_GETTEXTLEN, LB_GETTEXT);
+      // An owner-drawn box without strings holds only data.
+      bool texts = !ownerDrawn_ || (StyleOf(window_) & LBS_HASSTRINGS) != 0;
+      QString text = texts ? ItemText(window_, i, LB_GETTEXTLEN, LB_GETTEXT) : QString();
       if (i < list_->count()) {
         if (list_->item(i)->text() != text) list_->item(i)->setText(text);
       } else {
         list_->addItem(text);
       }
+      if (ownerDrawn_) {
+        auto height = static_cast<int>(SendMessage(window_, LB_GETITEMHEIGHT, static_cast<WPARAM>(i), 0));
+        QSize hint(-1, ScaleCoreY(std::max(height, 1), units_));
+        if (list_->item(i)->sizeHint() != hint) list_->item(i)->setSizeHint(hint);
+      }
     }
+    if (ownerDrawn_) list_->viewport()->update();  // the items' drawing may have changed
     bool multiple = (StyleOf(window_) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
     int current = multiple ? -1 : static_cast<int>(SendMessage(window_, LB_GETCURSEL, 0, 0));
     for (int i = 0; i < count; ++i) {
@@ -90,6 +101,7 @@ class TListBoxView : public TChildView {
 
  private:
   QPointer<QListWidget> list_;
+  bool ownerDrawn_ = false;
   int top_ = 0;
   int caret_ = -1;
 };

@@ -9,6 +9,7 @@
 #include <QStyle>
 
 #include "platform/ui/qt/control_views.h"
+#include "platform/ui/qt/drawing_views.h"
 #include "platform/ui/qt/renderer.h"
 #include "platform/ui/qt/texts.h"
 
@@ -83,13 +84,16 @@ class TShapeView : public TChildView {
 class TPanelView : public TChildView {
  public:
   TPanelView(TQtRenderer& renderer, HWND window, TView& parent) : TChildView(renderer, window, parent) {
-    auto* frame = new QFrame(Area());
+    auto* frame = new TDrawingWidget(window, units_, Area());
     if (StyleOf(window) & WS_BORDER) frame->setFrameStyle(QFrame::Box | QFrame::Plain);
     else if (ClassNameOf(window) == "BorShade") frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     SetWidget(frame);
   }
 
-  void Mirror() override { MirrorPlacement(); }
+  void Mirror() override {
+    MirrorPlacement();
+    if (widget_ != nullptr) widget_->update();  // what the program painted
+  }
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "platform/ui/qt/drawing_views.h"
 #include "platform/ui/qt/menu_bar.h"
 #include "platform/ui/qt/person_input.h"
 #include "platform/ui/qt/renderer.h"
@@ -81,7 +82,7 @@ class TTopLevelView : public TView {
     });
     layout->setMenuBar(menu_->Bar());
     menu_->Bar()->setVisible(false);
-    client_ = new QWidget(frame);
+    client_ = new TDrawingWidget(window, childUnits_, frame);
     client_->setProperty(WINDOW_PROPERTY, QVariant::fromValue<qulonglong>(HandleToWord(window)));
     layout->addWidget(client_);
     SetWidget(frame);
@@ -103,6 +104,7 @@ class TTopLevelView : public TView {
     GetClientRect(window_, &client);
     QSize size(ScaleCoreX(client.right, childUnits_), ScaleCoreY(client.bottom, childUnits_));
     if (client_->size() != size) client_->setFixedSize(size);
+    client_->update();  // what the program painted
 
     bool visible = IsWindowVisible(window_) != FALSE;
     auto* frame = static_cast<TFrameWidget*>(frame_.data());
