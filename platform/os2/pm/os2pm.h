@@ -652,6 +652,10 @@ BOOL PrfWriteProfileString(HINI profile, PCSZ application, PCSZ key, PCSZ value)
 inline constexpr HINI HINI_PROFILE = 0;
 inline constexpr HINI HINI_USERPROFILE = 0xFFFFFFFF;
 
+// Forgets every PM window, help instance and switch entry, for a test that has reset the window
+// core (win::ResetWindowSystem) underneath.
+void ResetPresentationManager();
+
 }  // namespace os2pm
 
 #ifndef KV_OS2PM_IMPLEMENTATION

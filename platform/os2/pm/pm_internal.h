@@ -77,6 +77,8 @@ bool RunCoreDefault(HWND window, USHORT message, MPARAM mp1, MPARAM mp2, LRESULT
 // A core message to a PM dialog in its PM form; defaulted: the core's default is to run.
 MRESULT DialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, bool& defaulted);
 void PushPending(HWND parent, HWND owner, USHORT id);
+void ResetWindowFace();
+void ResetServices();
 void PopPendingIfUnused(std::size_t size);
 
 std::string MnemonicText(std::string_view pmText);

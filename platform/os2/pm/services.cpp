@@ -92,6 +92,11 @@ MRESULT HelpProc(HWND window, USHORT message, MPARAM mp1, MPARAM mp2) {
   }
 }
 
+void ResetServices() {
+  HelpInstances().clear();
+  Switches().clear();
+}
+
 void AssociateHelp(HWND help, HWND frame) {
   if (TPmWindow* record = Find(frame)) record->help = help;
   if (auto it = HelpInstances().find(help); it != HelpInstances().end()) it->second.frame = frame;
@@ -102,6 +107,11 @@ void AssociateHelp(HWND help, HWND frame) {
 namespace os2pm {
 
 using namespace detail;
+
+void ResetPresentationManager() {
+  ResetWindowFace();
+  ResetServices();
+}
 
 void RegisterHelpTable(USHORT id, std::vector<HELPTABLE> table) { HelpTables()[id] = std::move(table); }
 
@@ -120,9 +130,7 @@ HWND WinCreateHelpInstance(HAB, HELPINIT* init) {
     init->ulReturnCode = 1;
     return nullptr;
   }
-  static bool registered = false;
-  if (!registered) {
-    registered = true;
+  if (WNDCLASS known; !::GetClassInfo(win::ProgramInstance(), HELP_CLASS, &known)) {
     WNDCLASS wc;
     wc.lpfnWndProc = WindowThunk;
     wc.lpszClassName = HELP_CLASS;

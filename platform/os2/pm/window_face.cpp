@@ -353,7 +353,11 @@ MRESULT DialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, b
                   reinterpret_cast<MPARAM>(lParam));
   if (message == ::WM_COMMAND) {
     const HWND control = WordToHandle<HWND>(LOWORD(lParam));
-    if (control != nullptr && Find(control) != nullptr && NotifyOwner(control, HIWORD(lParam))) return nullptr;
+    // A PM control's notices reach its owner in their PM form; those PM has not are dropped.
+    if (control != nullptr && Find(control) != nullptr) {
+      NotifyOwner(control, HIWORD(lParam));
+      return nullptr;
+    }
     return Translate(dialog, message, wParam, lParam, WM_COMMAND, MPFROMSHORT(LOWORD(wParam)),
                      MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE), &defaulted);
   }
@@ -396,9 +400,8 @@ USHORT AcceleratorCommand(HWND frame, UINT coreMessage, WPARAM key) {
 }
 
 void RegisterFrameClass() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
+  WNDCLASS known;
+  if (::GetClassInfo(win::ProgramInstance(), FRAME_CLASS, &known)) return;
   WNDCLASS wc;
   wc.lpfnWndProc = WindowThunk;
   wc.lpszClassName = FRAME_CLASS;
@@ -413,6 +416,13 @@ HWND FrameOf(HWND window) {
     at = record != nullptr && record->parent != nullptr ? record->parent : ::GetParent(at);
   }
   return nullptr;
+}
+
+void ResetWindowFace() {
+  Windows().clear();
+  InFlight().clear();
+  Pending().clear();
+  Classes().clear();
 }
 
 void PushPending(HWND parent, HWND owner, USHORT id) { Pending().push_back({parent, owner, id, Kind::Window}); }

@@ -11,6 +11,8 @@
 #define KV_OS2PM_IMPLEMENTATION
 #include "platform/os2/pm/tests/pm_demo_program.h"
 
+// Inside the PM face's namespace, so its names win over the Windows face's.
+namespace os2pm {
 namespace {
 
 using namespace pmdemo;
@@ -29,9 +31,13 @@ class PmTest : public ::testing::Test {
  protected:
   void SetUp() override {
     win::ResetWindowSystem();
+    ResetPresentationManager();
     DemoLog().clear();
   }
-  void TearDown() override { win::ResetWindowSystem(); }
+  void TearDown() override {
+    win::ResetWindowSystem();
+    ResetPresentationManager();
+  }
 
   std::string Run(std::vector<ui::TStep> steps) {
     driver_ = std::make_unique<ui::THeadlessDriver>(std::move(steps));
@@ -79,4 +85,27 @@ TEST_F(PmTest, FrameMenuOwnerDrawnListAndEntryGiveThePmMessageFlow) {
   EXPECT_EQ(DemoLog(), expected) << Describe(DemoLog());
 }
 
+TEST_F(PmTest, DialogFromTemplateMessageBoxTextLimitAndHelpRequests) {
+  ASSERT_EQ(Run({ui::Wait("PM Demo"), ui::Type(ID_ENTRY, "ABCDEFGHIJKL"), ui::Show(ID_ENTRY), ui::Click(ID_ADD),
+                 ui::Show(ID_LIST), ui::SetText(ID_ENTRY, ""), ui::Click(ID_ADD),
+                 ui::ExpectMessageBox("You must specify a name.", "Demo Error", MBID_OK), ui::Menu(CMD_ABOUT),
+                 ui::Wait("About Demo"), ui::Show(ID_ABOUT_NAME), ui::Type(ID_ABOUT_NAME, "XYZWVU"),
+                 ui::Click(DID_OK), ui::Menu(CMD_HELP_INDEX), ui::Menu(CMD_KEYS_HELP), ui::Close(), ui::End()}),
+            "");
+  const std::vector<std::string> expected = {
+      "show 101 \"ABCDEFGHI\"",  // cut to the limit of 9
+      "show 100 \"Alpha\" \"Beta\" \"Gamma\" \"ABCDEFGHI\"",
+      "msgbox \"You must specify a name.\" \"Demo Error\" [OK] -> OK",
+      "dialog #101 \"About Demo\"",
+      "show 1003 \"PM\"",
+      "help demo.hlp 3 0",       // the index
+      "help demo.hlp 1 10004",   // keys help: the panel the client names
+  };
+  EXPECT_EQ(driver_->Transcript(), expected);
+  EXPECT_EQ(DemoDialogText(), "XYZWV");  // the dialog's own limit of 5
+  ASSERT_EQ(win::MessageBoxLog().size(), 1u);
+  EXPECT_EQ(win::MessageBoxLog()[0].style & ::MB_ICONMASK, ::MB_ICONEXCLAMATION);
+}
+
 }  // namespace
+}  // namespace os2pm
