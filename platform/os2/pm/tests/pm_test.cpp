@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/ui/driver.h"
 #include "platform/win/win.h"
@@ -105,6 +106,155 @@ TEST_F(PmTest, DialogFromTemplateMessageBoxTextLimitAndHelpRequests) {
   EXPECT_EQ(DemoDialogText(), "XYZWV");  // the dialog's own limit of 5
   ASSERT_EQ(win::MessageBoxLog().size(), 1u);
   EXPECT_EQ(win::MessageBoxLog()[0].style & ::MB_ICONMASK, ::MB_ICONEXCLAMATION);
+}
+
+// The PM windows of a test, made directly: what each procedure received.
+struct TSeen {
+  HWND window;
+  USHORT msg;
+  MPARAM mp1, mp2;
+  std::string text;  // DDE: the application or item name
+};
+std::vector<TSeen>& Seen() {
+  static std::vector<TSeen> seen;
+  return seen;
+}
+PFNWP g_entryProc = nullptr;
+
+MRESULT EXPENTRY PlainProc(HWND window, USHORT msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_VSCROLL: Seen().push_back({window, msg, mp1, mp2, ""}); return nullptr;
+    case WM_DDE_INITIATEACK:
+      Seen().push_back({window, msg, mp1, mp2, static_cast<PDDEINIT>(PVOIDFROMMP(mp2))->pszAppName});
+      return nullptr;
+    default: return WinDefWindowProc(window, msg, mp1, mp2);
+  }
+}
+
+MRESULT EXPENTRY ServerProc(HWND window, USHORT msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_DDE_INITIATE: {
+      const auto* init = static_cast<PDDEINIT>(PVOIDFROMMP(mp2));
+      if (std::string(init->pszAppName) == "EVENTS" && HWNDFROMMP(mp1) != window)
+        WinDdeRespond(HWNDFROMMP(mp1), window, "EVENTS", init->pszTopic);
+      return nullptr;
+    }
+    case WM_DDE_ADVISE: {
+      const auto* dde = static_cast<PDDESTRUCT>(PVOIDFROMMP(mp2));
+      Seen().push_back({window, msg, mp1, mp2, DDES_PSZITEMNAME(dde)});
+      return nullptr;
+    }
+    default: return WinDefWindowProc(window, msg, mp1, mp2);
+  }
+}
+
+// Digits pass, 'x' is typed as '0' through the field's own procedure, everything else is swallowed.
+MRESULT EXPENTRY DigitsOnlyProc(HWND window, USHORT msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_CHAR && (SHORT1FROMMP(mp1) & KC_CHAR) != 0) {
+    const USHORT ch = SHORT1FROMMP(mp2);
+    if (ch == 'x') return g_entryProc(window, msg, mp1, MPFROM2SHORT('0', 0));
+    if (ch < '0' || ch > '9') return MRFROMSHORT(TRUE);
+  }
+  return g_entryProc(window, msg, mp1, mp2);
+}
+
+class PmWindowsTest : public PmTest {
+ protected:
+  void SetUp() override {
+    PmTest::SetUp();
+    Seen().clear();
+    WinRegisterClass(0, "KVPLAIN", PlainProc, 0, 0);
+    WinRegisterClass(0, "KVSERVER", ServerProc, 0, 0);
+    ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_TASKLIST;
+    frame_ = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "KVPLAIN", "Plain", 0, 0, 1, &client_);
+    ASSERT_NE(frame_, nullptr);
+    ASSERT_NE(client_, nullptr);
+    ASSERT_TRUE(WinSetWindowPos(frame_, HWND_TOP, 10, 20, 300, 200, SWP_MOVE | SWP_SIZE));
+  }
+  HWND frame_ = nullptr, client_ = nullptr;
+};
+
+TEST_F(PmWindowsTest, ClientChildrenLiveOnTheFrameInPmCoordinates) {
+  SWP position;
+  ASSERT_TRUE(WinQueryWindowPos(frame_, &position));
+  EXPECT_EQ(position.x, 10);
+  EXPECT_EQ(position.y, 20);  // from the bottom of the screen
+  EXPECT_EQ(position.cx, 300);
+  RECTL area;
+  ASSERT_TRUE(WinQueryWindowRect(client_, &area));  // the client fills the frame
+  EXPECT_EQ(area.xRight, 300);
+  EXPECT_EQ(area.yTop, 200);
+
+  HWND entry = WinCreateWindow(client_, WC_ENTRYFIELD, "", WS_VISIBLE, 10, 30, 100, 20, client_, HWND_TOP, 5, nullptr,
+                               nullptr);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(WinQueryWindowPos(entry, &position));
+  EXPECT_EQ(position.x, 10);
+  EXPECT_EQ(position.y, 30);
+  EXPECT_EQ(WinQueryWindow(entry, QW_PARENT, FALSE), client_);
+  EXPECT_EQ(WinQueryWindow(client_, QW_PARENT, FALSE), frame_);
+  EXPECT_EQ(WinWindowFromID(client_, 5), entry);
+  EXPECT_EQ(WinWindowFromID(frame_, FID_CLIENT), client_);
+  EXPECT_EQ(::GetDlgItem(frame_, 5), entry);  // where a presenter looks for it
+
+  SWCNTRL task;
+  ASSERT_EQ(WinQuerySwitchEntry(WinQuerySwitchHandle(frame_, 0), &task), 0);
+  EXPECT_STREQ(task.szSwtitle, "Plain");
+}
+
+TEST_F(PmWindowsTest, SubclassedEntryFieldSeesKeysFirstAndPassesThemOn) {
+  HWND entry = WinCreateWindow(client_, WC_ENTRYFIELD, "", WS_VISIBLE, 0, 0, 100, 20, client_, HWND_TOP, 5, nullptr,
+                               nullptr);
+  g_entryProc = WinSubclassWindow(entry, DigitsOnlyProc);
+  ASSERT_NE(g_entryProc, nullptr);
+  for (char c : std::string("1a2x"))  // as the driver types: the core's WM_CHAR
+    ::SendMessage(entry, ::WM_CHAR, static_cast<WPARAM>(c), 1);
+  char text[16] = {};
+  WinQueryWindowText(entry, sizeof text, text);
+  EXPECT_STREQ(text, "120");
+}
+
+TEST_F(PmWindowsTest, ScrollBarSpinnerTellsItsOwnerTheCommandAndPosition) {
+  HWND bar = WinCreateWindow(client_, WC_SCROLLBAR, "", WS_VISIBLE | SBS_VERT, 0, 0, 10, 20, client_, HWND_TOP, 7,
+                             nullptr, nullptr);
+  WinSendMsg(bar, SBM_SETSCROLLBAR, MPFROMSHORT(5), MPFROM2SHORT(0, 10));
+  EXPECT_EQ(SHORT1FROMMR(WinSendMsg(bar, SBM_QUERYPOS, nullptr, nullptr)), 5);
+  ::SendMessage(bar, ::WM_KV_CLICK, ::SB_LINEDOWN, 0);  // the user's click on the lower arrow
+  ASSERT_EQ(Seen().size(), 1u);
+  EXPECT_EQ(Seen()[0].window, client_);
+  EXPECT_EQ(SHORT1FROMMP(Seen()[0].mp1), 7);
+  EXPECT_EQ(SHORT1FROMMP(Seen()[0].mp2), 5);
+  EXPECT_EQ(SHORT2FROMMP(Seen()[0].mp2), SB_LINEDOWN);
+}
+
+TEST_F(PmWindowsTest, DdeInitiateIsAnsweredAndAnAdviseTravelsInAGivenSegment) {
+  ULONG flags = FCF_TITLEBAR;
+  HWND serverClient = nullptr;
+  HWND serverFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "KVSERVER", "Server", 0, 0, 2, &serverClient);
+  ASSERT_NE(serverFrame, nullptr);
+  ASSERT_TRUE(WinDdeInitiate(client_, "EVENTS", "EXIST"));
+  ASSERT_EQ(Seen().size(), 1u);  // answered during the call
+  EXPECT_EQ(Seen()[0].msg, WM_DDE_INITIATEACK);
+  EXPECT_EQ(HWNDFROMMP(Seen()[0].mp1), serverClient);
+  EXPECT_EQ(Seen()[0].text, "EVENTS");
+
+  SEL sel = 0;
+  ASSERT_EQ(DosAllocSeg(16, &sel, SEG_GIVEABLE), NO_ERROR);
+  auto* advise = static_cast<PDDESTRUCT>(MAKEP(sel, 0));
+  *advise = DDESTRUCT{16, 8, DDEFMT_TEXT, 12, 0};
+  std::strcpy(reinterpret_cast<char*>(advise) + 12, "ALL");
+  PID pid = 0;
+  TID tid = 0;
+  ASSERT_TRUE(WinQueryWindowProcess(serverClient, &pid, &tid));
+  SEL given = 0;
+  ASSERT_EQ(DosGiveSeg(sel, pid, &given), NO_ERROR);
+  ASSERT_TRUE(WinDdePostMsg(serverClient, client_, WM_DDE_ADVISE, static_cast<PDDESTRUCT>(MAKEP(given, 0)), TRUE));
+  QMSG qmsg;
+  while (WinPeekMsg(0, &qmsg, nullptr, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
+  ASSERT_EQ(Seen().size(), 2u);
+  EXPECT_EQ(Seen()[1].msg, WM_DDE_ADVISE);
+  EXPECT_EQ(HWNDFROMMP(Seen()[1].mp1), client_);
+  EXPECT_EQ(Seen()[1].text, "ALL");
 }
 
 }  // namespace
