@@ -95,6 +95,23 @@ std::string MnemonicText(std::string_view pmText) {
   return out;
 }
 
+bool UsesMnemonic(Kind kind, ULONG pmStyle) {
+  return kind == Kind::Button || (kind == Kind::Static && (pmStyle & DT_MNEMONIC) != 0);
+}
+
+std::string PmText(std::string_view coreText) {
+  std::string out;
+  for (std::size_t i = 0; i < coreText.size(); ++i) {
+    if (coreText[i] == '&' && i + 1 < coreText.size() && coreText[i + 1] == '&') {
+      out.push_back('&');
+      ++i;
+    } else {
+      out.push_back(coreText[i] == '&' ? '~' : coreText[i]);
+    }
+  }
+  return out;
+}
+
 MRESULT FrameProc(HWND frame, USHORT message, MPARAM mp1, MPARAM mp2) {
   const TPmWindow* record = Find(frame);
   const HWND client = record != nullptr ? record->client : nullptr;
@@ -144,8 +161,7 @@ void RegisterDialogTemplate(const DlgTemplate& dialog) {
     win::ControlTemplate made;
     made.id = control.id;
     made.className = coreControl.className;
-    made.text = coreControl.kind == Kind::Button || coreControl.kind == Kind::Static ? MnemonicText(control.text)
-                                                                                     : control.text;
+    made.text = UsesMnemonic(coreControl.kind, control.style) ? MnemonicText(control.text) : control.text;
     made.style = coreControl.style | CoreWindowStyle(control.style);
     made.x = control.x;
     made.y = dialog.cy - control.y - control.cy;  // PM counts from the bottom

@@ -82,6 +82,9 @@ void ResetServices();
 void PopPendingIfUnused(std::size_t size);
 
 std::string MnemonicText(std::string_view pmText);
+// PM marks a mnemonic with "~", the core with "&": buttons always, statics with DT_MNEMONIC.
+bool UsesMnemonic(Kind kind, ULONG pmStyle);
+std::string PmText(std::string_view coreText);
 USHORT AcceleratorCommand(HWND frame, UINT coreMessage, WPARAM key);
 HWND FrameOf(HWND window);
 void AssociateHelp(HWND help, HWND frame);

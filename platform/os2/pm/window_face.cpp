@@ -524,8 +524,9 @@ HWND WinCreateWindow(HWND parent, PCSZ windowClass, PCSZ text, ULONG style, SHOR
   if (style & WS_TABSTOP) coreStyle |= ::WS_TABSTOP;
   TCoreControl control;
   if (CoreControlFor(windowClass, style, control)) {
-    HWND made = ::CreateWindow(control.className, text != nullptr ? text : "", coreStyle | control.style, x, coreY, cx,
-                               cy, coreParent, WordToHandle<HMENU>(id), win::ProgramInstance(), nullptr);
+    const std::string shown = text == nullptr ? "" : UsesMnemonic(control.kind, style) ? MnemonicText(text) : text;
+    HWND made = ::CreateWindow(control.className, shown.c_str(), coreStyle | control.style, x, coreY, cx, cy,
+                               coreParent, WordToHandle<HMENU>(id), win::ProgramInstance(), nullptr);
     if (made != nullptr) AdoptControl(made, control.kind, topLevel ? nullptr : parent, owner, id, style);
     return made;
   }
@@ -595,10 +596,25 @@ BOOL WinQueryWindowProcess(HWND window, PID* pid, TID* tid) {
   return TRUE;
 }
 
-BOOL WinSetWindowText(HWND window, PCSZ text) { return ::SetWindowText(window, text != nullptr ? text : ""); }
+BOOL WinSetWindowText(HWND window, PCSZ text) {
+  const TPmWindow* record = Find(window);
+  if (record != nullptr && text != nullptr && UsesMnemonic(record->kind, record->style))
+    return ::SetWindowText(window, MnemonicText(text).c_str());
+  return ::SetWindowText(window, text != nullptr ? text : "");
+}
+
 SHORT WinQueryWindowText(HWND window, SHORT room, PSZ buffer) {
   if (buffer == nullptr || room <= 0) return 0;
-  return static_cast<SHORT>(::GetWindowText(window, buffer, room));
+  const TPmWindow* record = Find(window);
+  if (record == nullptr || !UsesMnemonic(record->kind, record->style))
+    return static_cast<SHORT>(::GetWindowText(window, buffer, room));
+  std::string core(static_cast<std::size_t>(::GetWindowTextLength(window)) + 1, '\0');
+  ::GetWindowText(window, core.data(), static_cast<int>(core.size()));
+  const std::string text = PmText(core.c_str());
+  const std::size_t copied = std::min<std::size_t>(text.size(), static_cast<std::size_t>(room - 1));
+  std::memcpy(buffer, text.data(), copied);
+  buffer[copied] = 0;
+  return static_cast<SHORT>(copied);
 }
 SHORT WinQueryWindowTextLength(HWND window) { return static_cast<SHORT>(::GetWindowTextLength(window)); }
 BOOL WinShowWindow(HWND window, BOOL show) {

@@ -197,6 +197,15 @@ TEST_F(PmWindowsTest, ClientChildrenLiveOnTheFrameInPmCoordinates) {
   EXPECT_EQ(WinWindowFromID(frame_, FID_CLIENT), client_);
   EXPECT_EQ(::GetDlgItem(frame_, 5), entry);  // where a presenter looks for it
 
+  // A button's mnemonic: "~" in PM's texts, "&" in the core's the presenters show.
+  HWND button = WinCreateWindow(client_, WC_BUTTON, "~Add", WS_VISIBLE, 0, 0, 40, 14, client_, HWND_TOP, 6, nullptr,
+                                nullptr);
+  char text[16] = {};
+  WinQueryWindowText(button, sizeof text, text);
+  EXPECT_STREQ(text, "~Add");
+  ::GetWindowText(button, text, sizeof text);
+  EXPECT_STREQ(text, "&Add");
+
   SWCNTRL task;
   ASSERT_EQ(WinQuerySwitchEntry(WinQuerySwitchHandle(frame_, 0), &task), 0);
   EXPECT_STREQ(task.szSwtitle, "Plain");
