@@ -88,5 +88,7 @@ std::string PmText(std::string_view coreText);
 USHORT AcceleratorCommand(HWND frame, UINT coreMessage, WPARAM key);
 HWND FrameOf(HWND window);
 void AssociateHelp(HWND help, HWND frame);
+// F1 at a PM window: its help panel requested; false when it has no help.
+bool HelpForKey(HWND at);
 
 }  // namespace os2pm::detail

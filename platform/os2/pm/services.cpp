@@ -4,7 +4,8 @@
 // them to its transcript): displaying a panel is HELP_CONTEXT with the panel's number, help for
 // help HELP_HELPONHELP, the index HELP_INDEX, dismissing HELP_QUIT. Extended help and keys help
 // find their panel as PM's help manager does: the help table entry of the active window, and the
-// answer of the active client to HM_QUERY_KEYS_HELP.
+// answer of the active client to HM_QUERY_KEYS_HELP. F1 asks for the panel of the focus window in
+// its window's help subtable, or the window's extended panel when the subtable has none.
 //
 // DDE reaches the PM windows of this program; a DDESTRUCT is passed as the caller built it (in a
 // giveable segment when it goes to another process, cp's DosGiveSeg).
@@ -97,6 +98,41 @@ void ResetServices() {
   Switches().clear();
 }
 
+std::map<USHORT, std::vector<HELPSUBTABLE_ENTRY>>& SubTables() {
+  static std::map<USHORT, std::vector<HELPSUBTABLE_ENTRY>> tables;
+  return tables;
+}
+
+bool HelpForKey(HWND at) {
+  // Up the PM parents and owners to the frame; the first dialog on the way is the window.
+  HWND dialog = nullptr, frame = nullptr;
+  for (HWND up = at; up != nullptr && frame == nullptr;) {
+    const TPmWindow* record = Find(up);
+    if (record == nullptr) break;
+    if (record->kind == Kind::Dialog && dialog == nullptr) dialog = up;
+    if (record->kind == Kind::Frame) frame = up;
+    up = record->parent != nullptr ? record->parent : record->owner;
+  }
+  const TPmWindow* frameRecord = Find(frame);
+  if (frameRecord == nullptr || frameRecord->help == nullptr) return false;
+  auto instance = HelpInstances().find(frameRecord->help);
+  if (instance == HelpInstances().end()) return false;
+  const USHORT windowId = dialog != nullptr ? Find(dialog)->id : frameRecord->resources;
+  const TPmWindow* focus = Find(at);
+  const USHORT itemId = focus != nullptr && at != frame && at != frameRecord->client && at != dialog ? focus->id : windowId;
+  for (const HELPTABLE& entry : HelpTables()[instance->second.table]) {
+    if (entry.idAppWindow != windowId) continue;
+    for (const HELPSUBTABLE_ENTRY& item : SubTables()[entry.idSubTable])
+      if (item.idItem == itemId) {
+        Request(instance->second, HELP_CONTEXT, item.idPanel);
+        return true;
+      }
+    if (entry.idExtPanel != 0) Request(instance->second, HELP_CONTEXT, entry.idExtPanel);
+    return true;
+  }
+  return false;
+}
+
 void AssociateHelp(HWND help, HWND frame) {
   if (TPmWindow* record = Find(frame)) record->help = help;
   if (auto it = HelpInstances().find(help); it != HelpInstances().end()) it->second.frame = frame;
@@ -115,12 +151,6 @@ void ResetPresentationManager() {
 
 void RegisterHelpTable(USHORT id, std::vector<HELPTABLE> table) { HelpTables()[id] = std::move(table); }
 
-namespace {
-std::map<USHORT, std::vector<HELPSUBTABLE_ENTRY>>& SubTables() {
-  static std::map<USHORT, std::vector<HELPSUBTABLE_ENTRY>> tables;
-  return tables;
-}
-}  // namespace
 void RegisterHelpSubTable(USHORT id, std::vector<HELPSUBTABLE_ENTRY> entries) { SubTables()[id] = std::move(entries); }
 
 HWND WinCreateHelpInstance(HAB, HELPINIT* init) {

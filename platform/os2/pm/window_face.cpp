@@ -308,6 +308,9 @@ LRESULT CALLBACK WindowThunk(HWND window, UINT message, WPARAM wParam, LPARAM lP
                  MPFROM2SHORT(LOWORD(lParam), PmScrollCommand(wParam)));
       return 0;
     }
+    case ::WM_KEYDOWN:
+      if (wParam == ::VK_F1 && HelpForKey(window)) return 0;
+      break;
     case ::WM_NCDESTROY: {
       const WNDPROC own = record->coreProc;
       Windows().erase(window);

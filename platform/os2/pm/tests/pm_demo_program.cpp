@@ -88,7 +88,9 @@ void RegisterResources() {
                         {"~Help", 2, MIS_TEXT, {{"~Keys Help...", CMD_KEYS_HELP}, {"Help ~Index...", CMD_HELP_INDEX},
                                                 {"A~bout...", CMD_ABOUT}}}});
   RegisterAcceleratorTable(ID_RESOURCES, {{AF_SCANCODE | AF_ALT, 0x1E, CMD_ACCEL_ADD}, {AF_VIRTUALKEY, VK_ESC, CMD_EXIT}});
-  RegisterHelpTable(ID_RESOURCES, {{ID_RESOURCES, 10000, 100}, {0, 0, 0}});
+  RegisterHelpTable(ID_RESOURCES, {{ID_RESOURCES, 10000, 100}, {ID_ABOUT_DIALOG, 10001, 108}, {0, 0, 0}});
+  RegisterHelpSubTable(10000, {{ID_LIST, 11}, {ID_RESOURCES, 10}});
+  RegisterHelpSubTable(10001, {});
   DlgTemplate about;
   about.id = ID_ABOUT_DIALOG;
   about.title = "About Demo";

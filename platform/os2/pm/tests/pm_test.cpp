@@ -91,7 +91,8 @@ TEST_F(PmTest, DialogFromTemplateMessageBoxTextLimitAndHelpRequests) {
                  ui::Show(ID_LIST), ui::SetText(ID_ENTRY, ""), ui::Click(ID_ADD),
                  ui::ExpectMessageBox("You must specify a name.", "Demo Error", MBID_OK), ui::Menu(CMD_ABOUT),
                  ui::Wait("About Demo"), ui::Show(ID_ABOUT_NAME), ui::Type(ID_ABOUT_NAME, "XYZWVU"),
-                 ui::Click(DID_OK), ui::Menu(CMD_HELP_INDEX), ui::Menu(CMD_KEYS_HELP), ui::Close(), ui::End()}),
+                 ui::Key({::VK_F1}, ID_ABOUT_NAME), ui::Click(DID_OK), ui::Key({::VK_F1}, ID_LIST),
+                 ui::Key({::VK_F1}, ID_ENTRY), ui::Menu(CMD_HELP_INDEX), ui::Menu(CMD_KEYS_HELP), ui::Close(), ui::End()}),
             "");
   const std::vector<std::string> expected = {
       "show 101 \"ABCDEFGHI\"",  // cut to the limit of 9
@@ -99,6 +100,9 @@ TEST_F(PmTest, DialogFromTemplateMessageBoxTextLimitAndHelpRequests) {
       "msgbox \"You must specify a name.\" \"Demo Error\" [OK] -> OK",
       "dialog #101 \"About Demo\"",
       "show 1003 \"PM\"",
+      "help demo.hlp 1 108",     // F1 in the dialog: not in its subtable, its extended panel
+      "help demo.hlp 1 11",      // F1 at the list: its panel in the main window's subtable
+      "help demo.hlp 1 100",     // F1 at the entry: none of its own, the extended panel
       "help demo.hlp 3 0",       // the index
       "help demo.hlp 1 10004",   // keys help: the panel the client names
   };
