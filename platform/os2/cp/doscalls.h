@@ -107,6 +107,15 @@ USHORT DosFSRamSemRequest(PDOSFSRSEM semaphore, LONG timeout);
 // ERROR_NOT_OWNER when the caller does not own it; the last clear of the owner frees it.
 USHORT DosFSRamSemClear(PDOSFSRSEM semaphore);
 
+// RAM semaphores: a ULONG in memory (in a shared segment between processes), set or clear.
+// DosSemRequest takes it for the caller (0 free, else the owner's process id); DosSemWait waits
+// until it is clear without taking it. Timeouts as above.
+using HSEM = void*;
+USHORT DosSemSet(HSEM semaphore);
+USHORT DosSemClear(HSEM semaphore);
+USHORT DosSemWait(HSEM semaphore, LONG timeout);
+USHORT DosSemRequest(HSEM semaphore, LONG timeout);
+
 // ---- process, time --------------------------------------------------------------------------
 
 struct PIDINFO {

@@ -1,4 +1,4 @@
-// Fast-safe RAM semaphores inside shared segments.
+// Fast-safe RAM semaphores inside shared segments, and the plain RAM semaphores (one ULONG).
 //
 // The low word of `sem` is a lock taken around every look at the structure, so two processes
 // never both see it free. A holder is a 16-bit process id; a holder whose process is gone is
@@ -78,4 +78,55 @@ USHORT DosFSRamSemClear(PDOSFSRSEM semaphore) {
     semaphore->tid = 0;
   }
   return NO_ERROR;
+}
+
+namespace {
+
+std::uint32_t* Word(HSEM semaphore) { return static_cast<std::uint32_t*>(semaphore); }
+
+// Polls until the test holds, for timeout milliseconds (0: once, -1: for ever).
+template <typename Test>
+USHORT PollUntil(LONG timeout, Test test) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout < 0 ? 0 : timeout);
+  for (;;) {
+    if (test()) return NO_ERROR;
+    if (timeout == SEM_IMMEDIATE_RETURN || (timeout > 0 && std::chrono::steady_clock::now() >= deadline))
+      return ERROR_SEM_TIMEOUT;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace
+
+USHORT DosSemSet(HSEM semaphore) {
+  if (semaphore == nullptr) return ERROR_INVALID_PARAMETER;
+  __atomic_store_n(Word(semaphore), std::uint32_t{1}, __ATOMIC_RELEASE);
+  return NO_ERROR;
+}
+
+USHORT DosSemClear(HSEM semaphore) {
+  if (semaphore == nullptr) return ERROR_INVALID_PARAMETER;
+  __atomic_store_n(Word(semaphore), std::uint32_t{0}, __ATOMIC_RELEASE);
+  return NO_ERROR;
+}
+
+USHORT DosSemWait(HSEM semaphore, LONG timeout) {
+  if (semaphore == nullptr) return ERROR_INVALID_PARAMETER;
+  return PollUntil(timeout, [&] { return __atomic_load_n(Word(semaphore), __ATOMIC_ACQUIRE) == 0; });
+}
+
+USHORT DosSemRequest(HSEM semaphore, LONG timeout) {
+  if (semaphore == nullptr) return ERROR_INVALID_PARAMETER;
+  const std::uint32_t self = CurrentPid();
+  bool ownerDied = false;
+  const USHORT rc = PollUntil(timeout, [&] {
+    std::uint32_t expected = __atomic_load_n(Word(semaphore), __ATOMIC_ACQUIRE);
+    if (expected == self) return true;
+    if (expected != 0 && HostProcessOf(static_cast<PID>(expected)) != 0) return false;
+    if (!__atomic_compare_exchange_n(Word(semaphore), &expected, self, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+      return false;
+    ownerDied = expected != 0;
+    return true;
+  });
+  return rc == NO_ERROR && ownerDied ? USHORT{ERROR_SEM_OWNER_DIED} : rc;
 }

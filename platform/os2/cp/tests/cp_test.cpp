@@ -53,6 +53,20 @@ TEST(SharedSegmentTest, SemaphoreHeldByAProcessThatDiesPassesOnWithOwnerDied) {
   EXPECT_EQ(DosGetShrSeg("\\SHAREMEM\\KVTEST.SEM", &sel), ERROR_FILE_NOT_FOUND);
 }
 
+TEST(SharedSegmentTest, RamSemaphoreSetClearWaitAndRequest) {
+  alignas(4) ULONG semaphore = 0;
+  EXPECT_EQ(DosSemWait(&semaphore, SEM_IMMEDIATE_RETURN), NO_ERROR);  // clear: no wait
+  EXPECT_EQ(DosSemSet(&semaphore), NO_ERROR);
+  EXPECT_EQ(DosSemWait(&semaphore, SEM_IMMEDIATE_RETURN), ERROR_SEM_TIMEOUT);
+  EXPECT_EQ(DosSemClear(&semaphore), NO_ERROR);
+  EXPECT_EQ(DosSemWait(&semaphore, 10), NO_ERROR);
+  EXPECT_EQ(DosSemRequest(&semaphore, SEM_IMMEDIATE_RETURN), NO_ERROR);
+  EXPECT_EQ(semaphore, OwnPid());
+  semaphore = 0x7FFE;  // an owner that is no live process
+  EXPECT_EQ(DosSemRequest(&semaphore, SEM_IMMEDIATE_RETURN), ERROR_SEM_OWNER_DIED);
+  EXPECT_EQ(semaphore, OwnPid());
+}
+
 TEST(SharedSegmentTest, NameOfADeadHolderIsFreeAgain) {
   TChildProcess child(Helper(), {"alloc", "\\SHAREMEM\\ORPHAN.KVP"});
   ASSERT_EQ(child.ReadLine(), "made");
