@@ -172,6 +172,54 @@ MRESULT ListBoxProc(HWND list, TPmWindow& record, USHORT message, MPARAM mp1, MP
   }
 }
 
+MRESULT ComboBoxProc(HWND combo, TPmWindow& record, USHORT message, MPARAM mp1, MPARAM mp2) {
+  const auto index = static_cast<WPARAM>(Short(mp1));
+  switch (message) {
+    case LM_QUERYITEMCOUNT: return MRFROMSHORT(static_cast<USHORT>(Core(combo, CB_GETCOUNT)));
+    case LM_INSERTITEM: {
+      const char* text = static_cast<const char*>(PVOIDFROMMP(mp2));
+      const int count = static_cast<int>(Core(combo, CB_GETCOUNT));
+      const int at = Short(mp1) < 0 || Short(mp1) > count ? count : Short(mp1);
+      const LRESULT made = Core(combo, CB_INSERTSTRING, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text != nullptr ? text : ""));
+      return MRFROMSHORT(static_cast<USHORT>(made < 0 ? LIT_ERROR : made));
+    }
+    case LM_DELETEITEM: return MRFROMSHORT(static_cast<USHORT>(std::max<LRESULT>(0, Core(combo, CB_DELETESTRING, index))));
+    case LM_DELETEALL: Core(combo, CB_RESETCONTENT); return MRFROMSHORT(TRUE);
+    case LM_SELECTITEM: {
+      const LRESULT before = Core(combo, CB_GETCURSEL);
+      Core(combo, CB_SETCURSEL, SHORT1FROMMP(mp2) != 0 ? index : static_cast<WPARAM>(-1));
+      if (Core(combo, CB_GETCURSEL) != before)
+        WinSendMsg(OwnerOf(record), WM_CONTROL, MPFROM2SHORT(record.id, CBN_LBSELECT), MPFROMHWND(combo));
+      return MRFROMSHORT(TRUE);
+    }
+    case LM_QUERYSELECTION: {
+      const LRESULT selected = Core(combo, CB_GETCURSEL);
+      return MRFROMSHORT(static_cast<USHORT>(selected < 0 ? LIT_NONE : selected));
+    }
+    case LM_QUERYITEMTEXTLENGTH: return MRFROMSHORT(static_cast<USHORT>(Core(combo, CB_GETLBTEXTLEN, index)));
+    case LM_QUERYITEMTEXT: {
+      const int room = SHORT2FROMMP(mp1);
+      char* buffer = static_cast<char*>(PVOIDFROMMP(mp2));
+      const LRESULT length = Core(combo, CB_GETLBTEXTLEN, index);
+      if (buffer == nullptr || room <= 0 || length < 0) return MRFROMSHORT(0);
+      std::string text(static_cast<std::size_t>(length) + 1, '\0');
+      Core(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+      const std::size_t copied = std::min<std::size_t>(static_cast<std::size_t>(length), static_cast<std::size_t>(room - 1));
+      std::memcpy(buffer, text.data(), copied);
+      buffer[copied] = 0;
+      return MRFROMSHORT(static_cast<USHORT>(copied));
+    }
+    case LM_SETITEMHANDLE: return MRFROMSHORT(Core(combo, CB_SETITEMDATA, index, static_cast<LPARAM>(LONGFROMMP(mp2))) >= 0);
+    case LM_QUERYITEMHANDLE: return MRFROMLONG(static_cast<ULONG>(Core(combo, CB_GETITEMDATA, index)));
+    case LM_SEARCHSTRING: {
+      const char* text = static_cast<const char*>(PVOIDFROMMP(mp2));
+      const LRESULT found = Core(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text != nullptr ? text : ""));
+      return MRFROMSHORT(static_cast<USHORT>(found < 0 ? LIT_NONE : found));
+    }
+    default: return ControlDefault(combo, record, message, mp1, mp2);
+  }
+}
+
 MRESULT EntryProc(HWND entry, TPmWindow& record, USHORT message, MPARAM mp1, MPARAM mp2) {
   switch (message) {
     case EM_SETTEXTLIMIT: Core(entry, ::EM_LIMITTEXT, SHORT1FROMMP(mp1)); return MRFROMSHORT(TRUE);
@@ -327,6 +375,7 @@ MRESULT ControlProc(HWND window, USHORT message, MPARAM mp1, MPARAM mp2) {
   if (record == nullptr) return nullptr;
   switch (record->kind) {
     case Kind::ListBox: return ListBoxProc(window, *record, message, mp1, mp2);
+    case Kind::ComboBox: return ComboBoxProc(window, *record, message, mp1, mp2);
     case Kind::Entry: return EntryProc(window, *record, message, mp1, mp2);
     case Kind::Mle: return MleProc(window, *record, message, mp1, mp2);
     case Kind::Button: return ButtonProc(window, *record, message, mp1, mp2);
@@ -407,6 +456,13 @@ bool CoreControlFor(PCSZ pmClass, ULONG style, TCoreControl& out) {
     DWORD core = ::LBS_NOTIFY | ::WS_VSCROLL;
     if (style & LS_MULTIPLESEL) core |= ::LBS_MULTIPLESEL;
     out = {"LISTBOX", core, Kind::ListBox};
+    return true;
+  }
+  if (pmClass == WC_COMBOBOX) {
+    DWORD core = ::CBS_DROPDOWN | ::WS_VSCROLL;
+    if (style & CBS_DROPDOWNLIST) core = ::CBS_DROPDOWNLIST | ::WS_VSCROLL;
+    else if (style & CBS_SIMPLE) core = ::CBS_SIMPLE;
+    out = {"COMBOBOX", core, Kind::ComboBox};
     return true;
   }
   if (pmClass == WC_SCROLLBAR) {

@@ -190,6 +190,15 @@ USHORT WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE, USHORT id, PVOID createP
   return result < 0 ? DID_ERROR : static_cast<USHORT>(result);
 }
 
+HWND WinLoadDlg(HWND, HWND owner, PFNWP proc, HMODULE, USHORT id, PVOID createParams) {
+  if (owner == HWND_DESKTOP) owner = nullptr;
+  TDialogStart start{proc, createParams, id, owner};  // read during the creation's WM_INITDIALOG
+  HWND dialog = ::CreateDialogParam(win::ProgramInstance(), MAKEINTRESOURCE(id), owner, DialogThunk,
+                                    reinterpret_cast<LPARAM>(&start));
+  if (dialog != nullptr) ::ShowWindow(dialog, SW_SHOW);
+  return dialog;
+}
+
 BOOL WinDismissDlg(HWND dialog, USHORT result) { return ::EndDialog(dialog, result); }
 
 MRESULT WinDefDlgProc(HWND dialog, USHORT message, MPARAM mp1, MPARAM mp2) {

@@ -350,6 +350,15 @@ inline constexpr USHORT LN_SETFOCUS = 2;
 inline constexpr USHORT LN_KILLFOCUS = 3;
 inline constexpr USHORT LN_ENTER = 5;
 
+// Combination boxes (LM_* messages as list boxes).
+inline constexpr ULONG CBS_SIMPLE = 0x0001;
+inline constexpr ULONG CBS_DROPDOWN = 0x0002;
+inline constexpr ULONG CBS_DROPDOWNLIST = 0x0004;
+inline constexpr USHORT CBN_EFCHANGE = 1;
+inline constexpr USHORT CBN_LBSELECT = 4;
+inline constexpr USHORT CBN_SHOWLIST = 6;
+inline constexpr USHORT CBN_ENTER = 7;
+
 // The item of an owner-drawn list box (WM_DRAWITEM's mp2); fsState and fsStateOld tell whether
 // the item is and was selected, so a change of selection alone can be told from a full draw.
 struct OWNERITEM {
@@ -621,6 +630,8 @@ USHORT WinStartTimer(HAB hab, HWND window, USHORT id, USHORT milliseconds);
 BOOL WinStopTimer(HAB hab, HWND window, USHORT id);
 
 USHORT WinDlgBox(HWND parent, HWND owner, PFNWP proc, HMODULE resources, USHORT id, PVOID createParams);
+// A modeless dialog, shown; it ends with WinDismissDlg and goes with WinDestroyWindow.
+HWND WinLoadDlg(HWND parent, HWND owner, PFNWP proc, HMODULE resources, USHORT id, PVOID createParams);
 BOOL WinDismissDlg(HWND dialog, USHORT result);
 MRESULT WinDefDlgProc(HWND dialog, USHORT message, MPARAM mp1, MPARAM mp2);
 MRESULT WinSendDlgItemMsg(HWND dialog, USHORT id, USHORT message, MPARAM mp1, MPARAM mp2);

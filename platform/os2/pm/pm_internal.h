@@ -17,7 +17,7 @@ constexpr unsigned int CORE_BASE = 0x8000;
 constexpr unsigned int CORE_END = 0xC000;
 inline unsigned int ToCore(USHORT message) { return CORE_BASE + message; }
 
-enum class Kind { Window, Frame, Dialog, Button, Static, Entry, ListBox, Mle, ScrollBar, Help };
+enum class Kind { Window, Frame, Dialog, Button, Static, Entry, ListBox, ComboBox, Mle, ScrollBar, Help };
 
 struct TPmWindow {
   Kind kind = Kind::Window;

@@ -268,6 +268,13 @@ bool NotifyOwner(HWND control, WORD code) {
         case ::LBN_KILLFOCUS: return control2(LN_KILLFOCUS);
         default: return false;
       }
+    case Kind::ComboBox:
+      switch (code) {
+        case ::CBN_SELCHANGE: return control2(CBN_LBSELECT);
+        case ::CBN_EDITCHANGE: return control2(CBN_EFCHANGE);
+        case ::CBN_DROPDOWN: return control2(CBN_SHOWLIST);
+        default: return false;
+      }
     case Kind::Entry:
     case Kind::Mle:
       switch (code) {

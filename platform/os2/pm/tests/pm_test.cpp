@@ -270,5 +270,60 @@ TEST_F(PmWindowsTest, DdeInitiateIsAnsweredAndAnAdviseTravelsInAGivenSegment) {
   EXPECT_EQ(Seen()[1].text, "ALL");
 }
 
+MRESULT EXPENTRY OptionsProc(HWND dialog, USHORT msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_INITDLG) {
+    for (const char* type : {"Default", "Full Screen", "Window"})
+      WinSendDlgItemMsg(dialog, 1014, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(type));
+    WinSendDlgItemMsg(dialog, 1014, LM_SELECTITEM, MPFROMSHORT(2), MPFROMSHORT(TRUE));
+    return nullptr;
+  }
+  if (msg == WM_CONTROL) Seen().push_back({dialog, msg, mp1, mp2, ""});
+  return WinDefDlgProc(dialog, msg, mp1, mp2);
+}
+
+TEST_F(PmWindowsTest, ModelessDialogWithADropDownListAndAMultiLineEdit) {
+  DlgTemplate options;
+  options.id = 107;
+  options.title = "Command Execution Options";
+  options.cx = 200;
+  options.cy = 120;
+  options.controls = {
+      {WC_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VISIBLE | WS_TABSTOP, 8, 60, 100, 50, 1014},
+      {WC_MLE, "", MLS_READONLY | MLS_VSCROLL | WS_VISIBLE, 8, 8, 180, 40, 1058},
+  };
+  RegisterDialogTemplate(options);
+  HWND dialog = WinLoadDlg(HWND_DESKTOP, client_, OptionsProc, 0, 107, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(WinIsWindowVisible(dialog));
+  ASSERT_EQ(Seen().size(), 1u);  // the selection made in WM_INITDLG is told
+  EXPECT_EQ(SHORT1FROMMP(Seen()[0].mp1), 1014);
+  EXPECT_EQ(SHORT2FROMMP(Seen()[0].mp1), CBN_LBSELECT);
+  EXPECT_EQ(SHORT1FROMMR(WinSendDlgItemMsg(dialog, 1014, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)),
+                                           nullptr)),
+            2);
+  char text[32] = {};
+  WinSendDlgItemMsg(dialog, 1014, LM_QUERYITEMTEXT, MPFROM2SHORT(1, sizeof text), text);
+  EXPECT_STREQ(text, "Full Screen");
+  // The user picks the first type: the owner hears of it in PM's words.
+  ::SendMessage(WinWindowFromID(dialog, 1014), ::WM_KV_CLICK, 0, 0);
+  ASSERT_EQ(Seen().size(), 2u);
+  EXPECT_EQ(SHORT2FROMMP(Seen()[1].mp1), CBN_LBSELECT);
+
+  // The log viewer's edit: read-only, yet the program inserts; a purge deletes from the start.
+  HWND mle = WinWindowFromID(dialog, 1058);
+  EXPECT_EQ(SHORT1FROMMR(WinSendMsg(mle, MLM_QUERYREADONLY, nullptr, nullptr)), TRUE);
+  WinSendMsg(mle, MLM_INSERT, MPFROMP("one\r\ntwo\r\nthree"), nullptr);
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(mle, MLM_QUERYTEXTLENGTH, nullptr, nullptr)), 15u);
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(mle, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(5))), 5u);
+  WinQueryWindowText(mle, sizeof text, text);
+  EXPECT_STREQ(text, "two\r\nthree");
+  WinSendMsg(mle, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(3));
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(mle, MLM_QUERYSEL, MPFROMSHORT(MLFQS_MAXSEL), nullptr)), 3u);
+  EXPECT_EQ(SHORT1FROMMR(WinSendMsg(mle, MLM_QUERYREADONLY, nullptr, nullptr)), TRUE);  // still read-only
+
+  WinDismissDlg(dialog, DID_OK);
+  EXPECT_TRUE(WinDestroyWindow(dialog));
+}
+
 }  // namespace
 }  // namespace os2pm
