@@ -42,7 +42,6 @@ struct TPending {
   HWND parent = nullptr;
   HWND owner = nullptr;
   USHORT id = 0;
-  Kind kind = Kind::Window;
 };
 std::vector<TPending>& Pending() {
   static std::vector<TPending> pending;
@@ -435,7 +434,7 @@ void ResetWindowFace() {
   Classes().clear();
 }
 
-void PushPending(HWND parent, HWND owner, USHORT id) { Pending().push_back({parent, owner, id, Kind::Window}); }
+void PushPending(HWND parent, HWND owner, USHORT id) { Pending().push_back({parent, owner, id}); }
 void PopPendingIfUnused(std::size_t size) {
   if (Pending().size() > size) Pending().resize(size);
 }
