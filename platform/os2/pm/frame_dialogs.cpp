@@ -124,6 +124,13 @@ MRESULT FrameProc(HWND frame, USHORT message, MPARAM mp1, MPARAM mp2) {
     case WM_MEASUREITEM:
       if (client != nullptr) return WinSendMsg(client, message, mp1, mp2);
       return WinDefWindowProc(frame, message, mp1, mp2);
+    case WM_SETFOCUS:
+      // A frame that gains the focus passes it to its client, as PM's frames do.
+      if (SHORT1FROMMP(mp2) != 0 && client != nullptr && ::IsWindowVisible(client)) {
+        ::SetFocus(client);
+        return nullptr;
+      }
+      return WinDefWindowProc(frame, message, mp1, mp2);
     case WM_SIZE: {
       MRESULT result = WinDefWindowProc(frame, message, mp1, mp2);
       if (client != nullptr) ::MoveWindow(client, 0, 0, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2), TRUE);

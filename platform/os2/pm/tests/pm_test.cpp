@@ -200,6 +200,8 @@ TEST_F(PmWindowsTest, ClientChildrenLiveOnTheFrameInPmCoordinates) {
   EXPECT_EQ(WinWindowFromID(client_, 5), entry);
   EXPECT_EQ(WinWindowFromID(frame_, FID_CLIENT), client_);
   EXPECT_EQ(::GetDlgItem(frame_, 5), entry);  // where a presenter looks for it
+  WinSetFocus(HWND_DESKTOP, frame_);
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP, FALSE), client_);  // the frame hands the focus on
 
   // A button's mnemonic: "~" in PM's texts, "&" in the core's the presenters show.
   HWND button = WinCreateWindow(client_, WC_BUTTON, "~Add", WS_VISIBLE, 0, 0, 40, 14, client_, HWND_TOP, 6, nullptr,
