@@ -4,6 +4,7 @@
 #include "platform/dos/clock.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -16,8 +17,8 @@ namespace {
 struct TClockState {
   bool initialised = false;
   bool pinned = false;
-  std::int64_t pinnedAt = 0;  // when pinned
-  std::int64_t offset = 0;    // added to the real time otherwise
+  std::int64_t pinnedAtMs = 0;  // when pinned
+  std::int64_t offsetMs = 0;    // added to the real time otherwise
 };
 
 std::mutex g_clockMutex;
@@ -74,34 +75,52 @@ void InitialiseLocked() {
   if (const char* setting = std::getenv("KV_CLOCK"); setting != nullptr && *setting != 0) {
     if (auto start = ParseClockSetting(setting)) {
       g_clock.pinned = true;
-      g_clock.pinnedAt = *start;
+      g_clock.pinnedAtMs = *start * 1000;
     }
   }
 }
 
+std::int64_t RealMillisecondsLocked() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
-std::int64_t NowSeconds() {
+std::int64_t NowMilliseconds() {
   std::lock_guard lock(g_clockMutex);
   InitialiseLocked();
-  if (g_clock.pinned) return g_clock.pinnedAt;
-  return static_cast<std::int64_t>(std::time(nullptr)) + g_clock.offset;
+  if (g_clock.pinned) return g_clock.pinnedAtMs;
+  return RealMillisecondsLocked() + g_clock.offsetMs;
+}
+
+std::int64_t NowSeconds() {
+  const std::int64_t ms = NowMilliseconds();
+  return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
 }
 
 void SetClock(std::int64_t secondsSinceEpoch) {
   std::lock_guard lock(g_clockMutex);
   g_clock.initialised = true;
   g_clock.pinned = true;
-  g_clock.pinnedAt = secondsSinceEpoch;
+  g_clock.pinnedAtMs = secondsSinceEpoch * 1000;
 }
 
-void AdvanceClock(std::int64_t seconds) {
+void AdvanceClockMilliseconds(std::int64_t milliseconds) {
   std::lock_guard lock(g_clockMutex);
   InitialiseLocked();
   if (g_clock.pinned)
-    g_clock.pinnedAt += seconds;
+    g_clock.pinnedAtMs += milliseconds;
   else
-    g_clock.offset += seconds;
+    g_clock.offsetMs += milliseconds;
+}
+
+void AdvanceClock(std::int64_t seconds) { AdvanceClockMilliseconds(seconds * 1000); }
+
+bool IsClockPinned() {
+  std::lock_guard lock(g_clockMutex);
+  InitialiseLocked();
+  return g_clock.pinned;
 }
 
 }  // namespace dos

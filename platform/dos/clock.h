@@ -18,4 +18,11 @@ void SetClock(std::int64_t secondsSinceEpoch);
 // Moves the clock on (or back, for a negative count); a real clock keeps running from there.
 void AdvanceClock(std::int64_t seconds);
 
+// The same clock to the millisecond, for the services that count hundredths or sleep. A pinned
+// clock keeps the milliseconds it was advanced by; NowSeconds is this divided by 1000.
+std::int64_t NowMilliseconds();
+void AdvanceClockMilliseconds(std::int64_t milliseconds);
+// True when the clock stands still (KV_CLOCK or SetClock): a sleep then advances it instead.
+bool IsClockPinned();
+
 }  // namespace dos

@@ -1,11 +1,10 @@
-// The help pages, printed line by line. Between them the program waits for one key, not echoed:
-// from a terminal in raw mode, otherwise one byte of standard input (or its end).
+// The help pages, printed line by line. Between them the program waits for one key, not echoed
+// (the keyboard layer: a terminal in raw mode; no key to wait for when there is no terminal).
 #include "workstation/kvextrct/extract_help.h"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdio>
+
+#include "platform/os2/kbd/kbdcalls.h"
 
 namespace kvextrct {
 namespace {
@@ -56,18 +55,8 @@ void PrintPage(const char* const (&lines)[N]) {
 }
 
 void WaitForKey() {
-  termios saved{};
-  const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (terminal) {
-    termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  }
-  char key = 0;
-  (void)!::read(STDIN_FILENO, &key, 1);
-  if (terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  KBDKEYINFO key;
+  KbdCharIn(&key, IO_WAIT, 0);
 }
 
 }  // namespace

@@ -25,8 +25,22 @@ struct TFiles {
   netos::TOpenJobFiles table{FIRST_FILE_HANDLE};
 };
 
+TFiles& Files();
+
+// The control program's DosWrite reaches the job files through this.
+bool WriteJobFile(HFILE fileHandle, const void* buffer, std::size_t count, std::size_t& written, USHORT& result) {
+  TFiles& files = Files();
+  std::lock_guard guard(files.mutex);
+  if (files.table.Find(fileHandle) == nullptr) return false;
+  result = files.table.Write(fileHandle, std::span(static_cast<const std::uint8_t*>(buffer), count), written);
+  return true;
+}
+
 TFiles& Files() {
-  static TFiles files;
+  static TFiles files = [] {
+    os2::RegisterHandleWriter(WriteJobFile);
+    return TFiles{};
+  }();
   return files;
 }
 
@@ -183,17 +197,6 @@ std::uint16_t KrConnStartQueueJob(std::uint16_t connection, std::uint32_t queueI
 std::uint16_t KrConnAbortQueueJob(std::uint16_t connection, std::uint32_t queueId, std::uint32_t jobNumber,
                                   std::uint16_t fileHandle) {
   return FinishQueueJob(false, connection, queueId, jobNumber, fileHandle);
-}
-
-std::uint16_t DosWrite(std::uint16_t fileHandle, const void* buffer, std::uint16_t count, std::uint16_t& written) {
-  written = 0;
-  TFiles& files = Files();
-  std::lock_guard guard(files.mutex);
-  std::size_t done = 0;
-  const dos::DosResult rc =
-      files.table.Write(fileHandle, std::span(static_cast<const std::uint8_t*>(buffer), count), done);
-  written = static_cast<std::uint16_t>(done);
-  return rc;
 }
 
 }  // namespace krcalls

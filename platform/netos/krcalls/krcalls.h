@@ -10,14 +10,17 @@
 // goes back to the queue calls as it came. The queue job record is the 270-byte form; the job
 // number at its offset 28 is passed to start and abort as it is.
 //
-// KrConnCreateQueueJob opens the job's file and hands out a file handle of this library;
-// DosWrite writes to it, and start or abort closes it. Single process, any thread.
+// KrConnCreateQueueJob opens the job's file and hands out a file handle of this library; the
+// control program's DosWrite writes to it, and start or abort closes it. Single process, any
+// thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
+
+#include "platform/os2/cp/doscalls.h"
 
 namespace krcalls {
 
@@ -59,8 +62,11 @@ std::uint16_t KrConnStartQueueJob(std::uint16_t connection, std::uint32_t queueI
 std::uint16_t KrConnAbortQueueJob(std::uint16_t connection, std::uint32_t queueId, std::uint32_t jobNumber,
                                   std::uint16_t fileHandle);
 
-// The control program's write on a handle of KrConnCreateQueueJob: 0 or the DOS error number;
-// `written` falls short of the count only when the disk is full.
-std::uint16_t DosWrite(std::uint16_t fileHandle, const void* buffer, std::uint16_t count, std::uint16_t& written);
+// The control program's write (os2/cp), in the form this library's callers use: on a handle of
+// KrConnCreateQueueJob `written` falls short of the count only when the disk is full.
+inline std::uint16_t DosWrite(std::uint16_t fileHandle, const void* buffer, std::uint16_t count,
+                              std::uint16_t& written) {
+  return ::DosWrite(fileHandle, buffer, count, &written);
+}
 
 }  // namespace krcalls
