@@ -39,15 +39,15 @@ static_assert(std::size(JOB_LIST_HEADERS) == std::size(JOB_LIST_STARTS) &&
 // Room for WIN.INI's device line: at most 79 characters.
 constexpr int DEVICE_LINE_ROOM = 80;
 
-void PrintText(const TQueryPrinter& printer, int x, std::string_view text) {
+void PrintText(const QueryPrinter& printer, int x, std::string_view text) {
   TextOut(printer.dc, x, printer.linePosition, text.data(), static_cast<int>(text.size()));
 }
 
-void PrintCentred(const TQueryPrinter& printer, std::string_view text) {
+void PrintCentred(const QueryPrinter& printer, std::string_view text) {
   PrintText(printer, (printer.pageWidth - static_cast<int>(text.size()) * printer.charWidth) / 2, text);
 }
 
-void MoveDown(TQueryPrinter& printer, int distance) {
+void MoveDown(QueryPrinter& printer, int distance) {
   printer.linePosition = static_cast<std::int16_t>(printer.linePosition + distance);
 }
 
@@ -78,13 +78,13 @@ void ShowPrinterMessage(HWND owner, UINT id) {
   ShowStringMessage(owner, id, catalogue::SEVERITY_ERROR, MB_ICONEXCLAMATION);
 }
 
-void ReleaseQueryPrinter(TQueryPrinter& printer) {
+void ReleaseQueryPrinter(QueryPrinter& printer) {
   DeleteDC(printer.dc);
   printer.dc = nullptr;
 }
 
 // The title block, then the box that tells the printing goes on; false when nothing can be printed.
-bool BeginReport(HWND owner, TQueryPrinter& printer, std::string_view title, const char* printingText) {
+bool BeginReport(HWND owner, QueryPrinter& printer, std::string_view title, const char* printingText) {
   OpenQueryPrinter(owner, printer, title);
   if (printer.dc == nullptr) return false;
   MessageBox(owner, printingText, "Printer Message", MB_OK);
@@ -97,8 +97,8 @@ const TQueryColumnTable JOB_LIST_COLUMNS{JOB_LIST_HEADERS, JOB_LIST_STARTS, QUER
 const TQueryColumnTable JOB_DETAIL_COLUMNS{JOB_DETAIL_HEADERS, JOB_DETAIL_STARTS, QUERY_ROW_END};
 const TQueryColumnTable NODE_DETAIL_COLUMNS{NODE_DETAIL_HEADERS, NODE_DETAIL_STARTS, QUERY_ROW_END};
 
-void OpenQueryPrinter(HWND owner, TQueryPrinter& printer, std::string_view title) {
-  printer = TQueryPrinter{};
+void OpenQueryPrinter(HWND owner, QueryPrinter& printer, std::string_view title) {
+  printer = QueryPrinter{};
   char line[DEVICE_LINE_ROOM] = {};
   GetProfileString("windows", "device", ",,,", line, sizeof line);
   const TPrinterLine named = SplitPrinterLine(line);
@@ -123,14 +123,14 @@ void OpenQueryPrinter(HWND owner, TQueryPrinter& printer, std::string_view title
   PrintTitle(printer, title);
 }
 
-void CloseQueryPrinter(TQueryPrinter& printer) {
+void CloseQueryPrinter(QueryPrinter& printer) {
   if (printer.dc == nullptr) return;
   EndPage(printer.dc);
   Escape(printer.dc, ENDDOC, 0, nullptr, nullptr);
   ReleaseQueryPrinter(printer);
 }
 
-void MeasureQueryPrinter(TQueryPrinter& printer) {
+void MeasureQueryPrinter(QueryPrinter& printer) {
   printer.pageWidth = static_cast<std::int16_t>(GetDeviceCaps(printer.dc, HORZRES));
   printer.pageHeight = static_cast<std::int16_t>(GetDeviceCaps(printer.dc, VERTRES));
   GetTextMetrics(printer.dc, &printer.metrics);
@@ -139,7 +139,7 @@ void MeasureQueryPrinter(TQueryPrinter& printer) {
   printer.rowCounter = 0;
 }
 
-void PrintTitle(TQueryPrinter& printer, std::string_view title) {
+void PrintTitle(QueryPrinter& printer, std::string_view title) {
   printer.linePosition = 0;
   PrintCentred(printer, QUERY_BANNER);
   MoveDown(printer, printer.lineHeight);
@@ -150,7 +150,7 @@ void PrintTitle(TQueryPrinter& printer, std::string_view title) {
   MoveDown(printer, printer.lineHeight);
 }
 
-void SpreadColumns(const TQueryPrinter& printer, std::span<const std::string_view> headers, std::span<int> x) {
+void SpreadColumns(const QueryPrinter& printer, std::span<const std::string_view> headers, std::span<int> x) {
   const std::size_t count = std::min(headers.size(), x.size());
   if (count == 0) return;
   int widths = 0;
@@ -161,7 +161,7 @@ void SpreadColumns(const TQueryPrinter& printer, std::span<const std::string_vie
     x[i] = x[i - 1] + static_cast<int>(headers[i - 1].size()) * printer.charWidth + gap;
 }
 
-void PrintColumnHeaders(TQueryPrinter& printer, std::span<const std::string_view> headers, std::span<const int> x) {
+void PrintColumnHeaders(QueryPrinter& printer, std::span<const std::string_view> headers, std::span<const int> x) {
   const std::size_t count = std::min(headers.size(), x.size());
   for (std::size_t i = 0; i < count; ++i) PrintText(printer, x[i], headers[i]);
   MoveDown(printer, printer.lineHeight);
@@ -173,7 +173,7 @@ void PrintColumnHeaders(TQueryPrinter& printer, std::span<const std::string_view
   MoveDown(printer, printer.lineHeight);
 }
 
-void PrintRow(TQueryPrinter& printer, std::string_view row, const TQueryColumnTable& table, std::span<const int> x) {
+void PrintRow(QueryPrinter& printer, std::string_view row, const TQueryColumnTable& table, std::span<const int> x) {
   row = row.substr(0, row.find('\0'));
   const std::size_t count = std::min({table.headers.size(), table.starts.size(), x.size()});
   for (std::size_t i = 0; i < count; ++i) {
@@ -185,7 +185,7 @@ void PrintRow(TQueryPrinter& printer, std::string_view row, const TQueryColumnTa
   MoveDown(printer, printer.lineHeight);
 }
 
-bool NextQueryRow(TQueryPrinter& printer) {
+bool NextQueryRow(QueryPrinter& printer) {
   const bool pageFull = printer.rowCounter >= QUERY_ROWS_PER_PAGE ||
                         (printer.linePosition > 0 && printer.linePosition + printer.lineHeight > printer.pageHeight);
   if (pageFull) {
@@ -204,7 +204,7 @@ void PrintQueryList(HWND owner, const owl::TListBox& rows, std::string_view titl
     ShowNothingToPrint(owner);
     return;
   }
-  TQueryPrinter printer;
+  QueryPrinter printer;
   if (!BeginReport(owner, printer, title, printingText)) return;
   std::array<int, MAX_QUERY_COLUMNS> x{};
   const std::span<int> columns = std::span(x).first(std::min(table.headers.size(), x.size()));
@@ -220,7 +220,7 @@ void PrintQueryList(HWND owner, const owl::TListBox& rows, std::string_view titl
 }
 
 void PrintScriptLog(HWND owner, const owl::TEdit& log, std::string_view nodeName) {
-  TQueryPrinter printer;
+  QueryPrinter printer;
   if (!BeginReport(owner, printer, format::Format("Script Log - %s", {nodeName}), "Printing...")) return;
   const int lines = std::max(log.GetNumLines(), 1);
   for (int i = 0; i < lines; ++i) {

@@ -25,7 +25,7 @@ inline constexpr int QUERY_ROWS_PER_PAGE = 51;
 // A script log line prints at most this many characters.
 inline constexpr int QUERY_LOG_LINE_WIDTH = 80;
 
-struct TQueryPrinter {
+struct QueryPrinter {
   HDC dc = nullptr;  // none when making it failed
   TEXTMETRIC metrics;
   std::int16_t charWidth = 0;
@@ -50,20 +50,20 @@ inline constexpr std::size_t MAX_QUERY_COLUMNS = 6;
 
 // Makes the printer of WIN.INI's "device" line, starts the document and its first page and prints
 // the title block. The failures are reported here (messages 44, 45, 46); printer.dc is then none.
-void OpenQueryPrinter(HWND owner, TQueryPrinter& printer, std::string_view title);
+void OpenQueryPrinter(HWND owner, QueryPrinter& printer, std::string_view title);
 // Ends the page and the document and releases the device context.
-void CloseQueryPrinter(TQueryPrinter& printer);
-void MeasureQueryPrinter(TQueryPrinter& printer);
+void CloseQueryPrinter(QueryPrinter& printer);
+void MeasureQueryPrinter(QueryPrinter& printer);
 
-void PrintTitle(TQueryPrinter& printer, std::string_view title);
-void SpreadColumns(const TQueryPrinter& printer, std::span<const std::string_view> headers, std::span<int> x);
-void PrintColumnHeaders(TQueryPrinter& printer, std::span<const std::string_view> headers, std::span<const int> x);
+void PrintTitle(QueryPrinter& printer, std::string_view title);
+void SpreadColumns(const QueryPrinter& printer, std::span<const std::string_view> headers, std::span<int> x);
+void PrintColumnHeaders(QueryPrinter& printer, std::span<const std::string_view> headers, std::span<const int> x);
 // Column i prints the row's characters from its start up to the one before the next start (or
 // before the row end), stopping early at the row's end or a NUL.
-void PrintRow(TQueryPrinter& printer, std::string_view row, const TQueryColumnTable& table, std::span<const int> x);
+void PrintRow(QueryPrinter& printer, std::string_view row, const TQueryColumnTable& table, std::span<const int> x);
 // Makes room for the next row: a new page when this one holds its rows or the row would not fit,
 // and counts the row. False when the printer refused the page; the report then stops.
-bool NextQueryRow(TQueryPrinter& printer);
+bool NextQueryRow(QueryPrinter& printer);
 
 // The print commands: the rows of a status list under the table's headers, and the lines of a
 // script log. `printingText` is the text of the box shown before the rows go out.

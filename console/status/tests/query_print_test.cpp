@@ -286,7 +286,7 @@ class QueryPrinterTest : public QueryPrintTest {
     console::OpenQueryPrinter(nullptr, printer_, "Rows");
     ASSERT_NE(printer_.dc, nullptr);
   }
-  console::TQueryPrinter printer_;
+  console::QueryPrinter printer_;
   int x_[console::MAX_QUERY_COLUMNS] = {0, 540, 1230, 1680, 1980, 2250};
 };
 
