@@ -5,6 +5,7 @@
 
 #include "common/database_files.h"
 #include "console/memory_blocks.h"
+#include "console/status/query_print.h"
 #include "console/status/script_log.h"
 #include "console/status/script_log_dialog.h"
 #include "console/status/status_resources.h"
@@ -54,6 +55,7 @@ DEFINE_RESPONSE_TABLE(TJobQueryDialog, owl::TDialog)
   EV_MESSAGE(WM_INITDIALOG, InitJobQuery),
   EV_CHILD(ID_STATUS_LIST, JobListNotify),
   EV_CHILD(ID_STATUS_DETAILS, Details),
+  EV_CHILD(ID_STATUS_PRINT, Print),
   EV_CHILD(ID_STATUS_HELP, Help),
 END_RESPONSE_TABLE;
 
@@ -140,6 +142,10 @@ void TJobQueryDialog::Details(owl::TMessage&) {
   ExecStatusDialog(*this, new TJobDetailDialog(this, jobNumber, queryMode_));
 }
 
+void TJobQueryDialog::Print(owl::TMessage&) {
+  PrintQueryList(HWindow, *rows_, TextsOf(queryMode_).caption, JOB_LIST_COLUMNS, "Printing ...");
+}
+
 void TJobQueryDialog::Help(owl::TMessage&) { ShowStatusHelp(HWindow, TextsOf(queryMode_).help); }
 
 // ---- TJobDetailDialog --------------------------------------------------------------------------
@@ -149,6 +155,7 @@ DEFINE_RESPONSE_TABLE(TJobDetailDialog, owl::TDialog)
   EV_MESSAGE(WM_LBUTTONDBLCLK, CloseOnDoubleClick),
   EV_CHILD(ID_STATUS_LIST, DetailListNotify),
   EV_CHILD(ID_STATUS_DETAILS, Details),
+  EV_CHILD(ID_STATUS_PRINT, Print),
   EV_CHILD(ID_STATUS_HELP, Help),
 END_RESPONSE_TABLE;
 
@@ -222,6 +229,17 @@ void TJobDetailDialog::Details(owl::TMessage&) {
     return;
   }
   ExecStatusDialog(*this, new TScriptLogDialog(this, logNodeName_.c_str(), logText_));
+}
+
+void TJobDetailDialog::Print(owl::TMessage&) {
+  if (rows_->GetCount() <= 0) {
+    ShowNothingToPrint(HWindow);
+    return;
+  }
+  // The package name is read again: the title names the job as its control file has it now.
+  const common::JobControlRecord job = ReadListedJob(HWindow, jobNumber_, "Open of %s failed!");
+  const std::string title = format::Format(TextsOf(queryMode_).detailCaption, {codec::TextOf(job.packageName)});
+  PrintQueryList(HWindow, *rows_, title, JOB_DETAIL_COLUMNS, "Printing...");
 }
 
 void TJobDetailDialog::Help(owl::TMessage&) { ShowStatusHelp(HWindow, TextsOf(queryMode_).detailHelp); }

@@ -23,6 +23,7 @@ class TJobQueryDialog : public owl::TDialog {
   void InitJobQuery(owl::TMessage& msg);
   void JobListNotify(owl::TMessage& msg);
   void Details(owl::TMessage& msg);
+  void Print(owl::TMessage& msg);
   void Help(owl::TMessage& msg);
   DECLARE_RESPONSE_TABLE(TJobQueryDialog);
 
@@ -47,6 +48,7 @@ class TJobDetailDialog : public owl::TDialog {
   void InitJobDetails(owl::TMessage& msg);
   void DetailListNotify(owl::TMessage& msg);
   void Details(owl::TMessage& msg);
+  void Print(owl::TMessage& msg);
   void Help(owl::TMessage& msg);
   void CloseOnDoubleClick(owl::TMessage& msg);
   DECLARE_RESPONSE_TABLE(TJobDetailDialog);

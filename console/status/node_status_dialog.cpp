@@ -6,6 +6,7 @@
 
 #include "common/database_files.h"
 #include "console/memory_blocks.h"
+#include "console/status/query_print.h"
 #include "console/status/script_log_dialog.h"
 #include "console/status/status_resources.h"
 #include "console/status/status_rows.h"
@@ -31,6 +32,11 @@ bool OpenNodes(HWND owner, void*& nodes) {
     return false;
   }
   return true;
+}
+
+std::string NodeDetailCaption(const std::string& server, const std::string& client) {
+  return client.empty() ? format::Format("Node Status Details - %s", {server})
+                        : format::Format("Node Status Details - %s : %s", {server, client});
 }
 
 }  // namespace
@@ -155,6 +161,7 @@ DEFINE_RESPONSE_TABLE(TNodeDetailDialog, owl::TDialog)
   EV_MESSAGE(WM_INITDIALOG, InitNodeDetails),
   EV_CHILD(ID_STATUS_LIST, DetailListNotify),
   EV_CHILD(ID_STATUS_DETAILS, Details),
+  EV_CHILD(ID_STATUS_PRINT, Print),
   EV_CHILD(ID_STATUS_HELP, Help),
 END_RESPONSE_TABLE;
 
@@ -168,10 +175,7 @@ TNodeDetailDialog::~TNodeDetailDialog() { FreeBlock(logText_); }
 
 void TNodeDetailDialog::InitNodeDetails(owl::TMessage& msg) {
   owl::TDialog::WMInitDialog(msg);
-  const std::string caption = clientName_.empty()
-                                  ? format::Format("Node Status Details - %s", {serverName_})
-                                  : format::Format("Node Status Details - %s : %s", {serverName_, clientName_});
-  SetCaption(caption.c_str());
+  SetCaption(NodeDetailCaption(serverName_, clientName_).c_str());
   FillNodeDetails();
   rows_->SetSelIndex(0);
   EnableWindow(GetDlgItem(HWindow, ID_STATUS_DETAILS), TakeSelectedRow());
@@ -219,6 +223,10 @@ void TNodeDetailDialog::Details(owl::TMessage&) {
     return;
   }
   ExecStatusDialog(*this, new TScriptLogDialog(this, logNodeName_.c_str(), logText_));
+}
+
+void TNodeDetailDialog::Print(owl::TMessage&) {
+  PrintQueryList(HWindow, *rows_, NodeDetailCaption(serverName_, clientName_), NODE_DETAIL_COLUMNS, "Printing...");
 }
 
 void TNodeDetailDialog::Help(owl::TMessage&) { ShowStatusHelp(HWindow, HELP_NODE_DETAILS); }

@@ -69,6 +69,7 @@ class TNodeDetailDialog : public owl::TDialog {
   void InitNodeDetails(owl::TMessage& msg);
   void DetailListNotify(owl::TMessage& msg);
   void Details(owl::TMessage& msg);
+  void Print(owl::TMessage& msg);
   void Help(owl::TMessage& msg);
   DECLARE_RESPONSE_TABLE(TNodeDetailDialog);
 

@@ -1,6 +1,7 @@
 // The script log viewer: see script_log_dialog.h.
 #include "console/status/script_log_dialog.h"
 
+#include "console/status/query_print.h"
 #include "console/status/script_log.h"
 #include "console/status/status_resources.h"
 #include "platform/format/format.h"
@@ -9,6 +10,7 @@ namespace console {
 
 DEFINE_RESPONSE_TABLE(TScriptLogDialog, owl::TDialog)
   EV_MESSAGE(WM_INITDIALOG, InitScriptLog),
+  EV_CHILD(ID_STATUS_PRINT, Print),
   EV_CHILD(ID_STATUS_HELP, Help),
 END_RESPONSE_TABLE;
 
@@ -23,6 +25,8 @@ void TScriptLogDialog::InitScriptLog(owl::TMessage& msg) {
   SetCaption(format::Format("Script Log Details - %s", {nodeName_}).c_str());
   log_->SetText(logText_ != nullptr ? logText_ : "");
 }
+
+void TScriptLogDialog::Print(owl::TMessage&) { PrintScriptLog(HWindow, *log_, nodeName_); }
 
 void TScriptLogDialog::Help(owl::TMessage&) { ShowStatusHelp(HWindow, HELP_SCRIPT_LOG); }
 

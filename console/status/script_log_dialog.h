@@ -13,6 +13,7 @@ class TScriptLogDialog : public owl::TDialog {
   TScriptLogDialog(owl::TWindowsObject* parent, const char* nodeName, const char* logText);
 
   void InitScriptLog(owl::TMessage& msg);
+  void Print(owl::TMessage& msg);
   void Help(owl::TMessage& msg);
   DECLARE_RESPONSE_TABLE(TScriptLogDialog);
 
