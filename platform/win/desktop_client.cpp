@@ -53,6 +53,7 @@ struct TDesktopLink {
   std::uint64_t posts = 0;         // posts made to other programs' windows
   std::uint64_t postsHandled = 0;  // the most the server has said were handled
   bool owesIdle = false;
+  std::uint64_t postsTaken = 0;  // posts the server has handed this program
   bool serving = false;
   int inSend = 0;
 };
@@ -71,7 +72,7 @@ void Disconnect() {
   link.deferredSends.clear();
   link.finishedSends.clear();
   link.abandonedSends.clear();
-  link.posts = link.postsHandled = 0;
+  link.posts = link.postsHandled = link.postsTaken = 0;
   link.owesIdle = false;
 }
 
@@ -129,6 +130,7 @@ std::optional<TFrame> ReadFrame(int timeoutMs) {
 
 void QueueRemotePost(const TFrame& frame) {
   HWND window = WordToHandle<HWND>(static_cast<WORD>(frame.a));
+  Link().owesIdle = true;  // also for a window gone meanwhile: its poster waits no longer
   if (Find(window) == nullptr) return;
   MSG msg;
   msg.hwnd = window;
@@ -159,7 +161,10 @@ void ServeSend(const TFrame& frame) {
 void TakeIncoming(const TFrame& frame, bool mayServe) {
   TDesktopLink& link = Link();
   switch (frame.type) {
-    case FrameType::Posted: QueueRemotePost(frame); return;
+    case FrameType::Posted:
+      ++link.postsTaken;
+      QueueRemotePost(frame);
+      return;
     case FrameType::Sent:
       if (mayServe) ServeSend(frame);
       else link.deferredSends.push_back(frame);
@@ -373,6 +378,7 @@ void SayIdle() {
   link.owesIdle = false;
   TFrame idle;
   idle.type = FrameType::Idle;
+  idle.a = link.postsTaken;
   Tell(idle);
 }
 

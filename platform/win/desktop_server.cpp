@@ -52,7 +52,10 @@ struct TProgram {
   std::uint16_t id = 0;
   std::string in, out;
   bool greeted = false;
-  std::set<std::uint16_t> waitingOnMe;  // programs that posted here since my last IDLE
+  // Programs that posted here, each with the number of my posts its latest one was: an IDLE covers
+  // only the posts the program had taken when it said it.
+  std::map<std::uint16_t, std::uint64_t> waitingOnMe;
+  std::uint64_t postedIn = 0;           // posts written to this program
   int busyPartners = 0;                 // programs I posted to that have not been idle since
   std::uint64_t posts = 0;              // posts to other programs, counted for Quiet
 };
@@ -307,7 +310,7 @@ class TDesktopServer {
 
   void AllWindowsGone(TProgram& program, const TFrame&) { ForgetWindowsOf(program.id); }
 
-  void Idled(TProgram& program, const TFrame&) { Idle(program.id); }
+  void Idled(TProgram& program, const TFrame& frame) { Idle(program.id, frame.a); }
 
   void AtomFind(TProgram& program, const TFrame& frame) {
     TFrame reply;
@@ -475,22 +478,32 @@ class TDesktopServer {
       posted.type = FrameType::Posted;
       posted.seq = 0;
       Write(*target, posted);
+      ++target->postedIn;
       reply.a = 1;
       if (target->id != program.id) {
         reply.b = ++program.posts;
-        if (target->waitingOnMe.insert(program.id).second) ++program.busyPartners;
+        auto [entry, added] = target->waitingOnMe.insert_or_assign(program.id, target->postedIn);
+        (void)entry;
+        if (added) ++program.busyPartners;
       }
     }
     Reply(program, frame, reply);
   }
 
-  // What the program got has been handled: those who posted to it hear of it once they wait
-  // on nobody else.
-  void Idle(std::uint16_t id) {
+  // What the program got, up to its `taken`-th post, has been handled: those who posted to it hear
+  // of it once they wait on nobody else. A later post still waits for the program's next IDLE.
+  void Idle(std::uint16_t id, std::uint64_t taken) {
     auto it = programs_.find(id);
     if (it == programs_.end()) return;
-    std::set<std::uint16_t> waiting;
-    waiting.swap(it->second.waitingOnMe);
+    std::vector<std::uint16_t> waiting;
+    for (auto entry = it->second.waitingOnMe.begin(); entry != it->second.waitingOnMe.end();) {
+      if (entry->second > taken) {
+        ++entry;
+        continue;
+      }
+      waiting.push_back(entry->first);
+      entry = it->second.waitingOnMe.erase(entry);
+    }
     for (std::uint16_t other : waiting) {
       auto partner = programs_.find(other);
       if (partner == programs_.end()) continue;
@@ -600,7 +613,7 @@ class TDesktopServer {
   void Reap(std::uint16_t id) {
     auto it = programs_.find(id);
     if (it == programs_.end()) return;
-    Idle(id);  // whoever posted to it waits no longer
+    Idle(id, UINT64_MAX);  // whoever posted to it waits no longer
     close(it->second.fd);
     programs_.erase(it);
     for (auto& [other, program] : programs_) program.waitingOnMe.erase(id);
