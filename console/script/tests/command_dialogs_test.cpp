@@ -362,6 +362,13 @@ TEST_F(CommandDialogsTest, EachDialogHasItsCaptionAndHelp) {
     EXPECT_EQ(win::HelpRequestLog()[0].file, "KVCHELP.HLP");
     EXPECT_EQ(win::HelpRequestLog()[0].data, c.help) << c.caption;
   }
+  // The shared dialogs have no help for another target.
+  for (const int type : {DOS_CMD_DISK_SPACE, DOS_CMD_CHECK_DIR}) {
+    win::ResetWindowSystem();
+    Record record;
+    Run(0, type, {ui::Click(998), ui::Click(IDCANCEL)}, record);
+    EXPECT_TRUE(win::HelpRequestLog().empty()) << type;
+  }
 }
 
 // A script of these commands made in the editor over the shipped libraries and saved.
