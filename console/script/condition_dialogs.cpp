@@ -13,46 +13,46 @@ using C = ConditionRecord;
 
 constexpr FieldRow IF_ROWS[] = {
     {101, K::Radio, "One", 0, FIELD_GROUP | FIELD_CHECKED, S::None, 0, 0, 0},
-    {102, K::Radio, "Any", 0, 0, S::Flag, KV_WORD_FIELD(C, option), 0},
+    {102, K::Radio, "Any", 0, 0, S::Flag, KV_FIELD(C, option), 0},
     {-1, K::Frame, "Receive Type", 8, 0, S::None, 0, 0, 0},
-    {111, K::Radio, "Received", 0, FIELD_GROUP, S::Choice, KV_WORD_FIELD(C, condition), 120},
-    {112, K::Radio, "Sent", 0, 0, S::Choice, KV_WORD_FIELD(C, condition), 121},
-    {113, K::Radio, "Errors", 0, 0, S::Choice, KV_WORD_FIELD(C, condition), 122},
-    {114, K::Radio, "Queued", 0, 0, S::Choice, KV_WORD_FIELD(C, condition), 123},
-    {115, K::Radio, "Received processed", 0, 0, S::Choice, KV_WORD_FIELD(C, condition), 124},
-    {116, K::Radio, "Send", 0, 0, S::Choice, KV_WORD_FIELD(C, condition), 125},
-    {117, K::Radio, "All", 0, 0, S::Choice, KV_WORD_FIELD(C, condition), 126},
-    {118, K::Radio, "Session", 0, 0, S::Choice, KV_WORD_FIELD(C, condition), 127},
-    {121, K::Edit, "File name:", 128, FIELD_UPPER, S::Text, KV_TEXT_FIELD(C, fileName), 0},
-    {122, K::Edit, "Start date:", 8, 0, S::Text, KV_TEXT_FIELD(C, startDate), 0},
-    {123, K::Edit, "End date:", 8, 0, S::Text, KV_TEXT_FIELD(C, endDate), 0},
-    {124, K::Edit, "Start time:", 5, 0, S::Text, KV_TEXT_FIELD(C, startTime), 0},
-    {125, K::Edit, "End time:", 5, 0, S::Text, KV_TEXT_FIELD(C, endTime), 0},
-    {126, K::Edit, "Reason code:", 4, 0, S::Text, KV_TEXT_FIELD(C, reasonCode), 0},
-    {127, K::Edit, "User:", 8, 0, S::Text, KV_TEXT_FIELD(C, user), 0},
+    {111, K::Radio, "Received", 0, FIELD_GROUP, S::Choice, KV_FIELD(C, condition), 120},
+    {112, K::Radio, "Sent", 0, 0, S::Choice, KV_FIELD(C, condition), 121},
+    {113, K::Radio, "Errors", 0, 0, S::Choice, KV_FIELD(C, condition), 122},
+    {114, K::Radio, "Queued", 0, 0, S::Choice, KV_FIELD(C, condition), 123},
+    {115, K::Radio, "Received processed", 0, 0, S::Choice, KV_FIELD(C, condition), 124},
+    {116, K::Radio, "Send", 0, 0, S::Choice, KV_FIELD(C, condition), 125},
+    {117, K::Radio, "All", 0, 0, S::Choice, KV_FIELD(C, condition), 126},
+    {118, K::Radio, "Session", 0, 0, S::Choice, KV_FIELD(C, condition), 127},
+    {121, K::Edit, "File name:", 128, FIELD_UPPER, S::Text, KV_FIELD(C, fileName), 0},
+    {122, K::Edit, "Start date:", 8, 0, S::Text, KV_FIELD(C, startDate), 0},
+    {123, K::Edit, "End date:", 8, 0, S::Text, KV_FIELD(C, endDate), 0},
+    {124, K::Edit, "Start time:", 5, 0, S::Text, KV_FIELD(C, startTime), 0},
+    {125, K::Edit, "End time:", 5, 0, S::Text, KV_FIELD(C, endTime), 0},
+    {126, K::Edit, "Reason code:", 4, 0, S::Text, KV_FIELD(C, reasonCode), 0},
+    {127, K::Edit, "User:", 8, 0, S::Text, KV_FIELD(C, user), 0},
 };
 
 constexpr FieldRow SET_PROCESSED_ROWS[] = {
-    {101, K::Edit, "File name:", 128, FIELD_UPPER, S::Text, KV_TEXT_FIELD(C, fileName), 0},
-    {102, K::Edit, "Start date:", 8, 0, S::Text, KV_TEXT_FIELD(C, startDate), 0},
-    {103, K::Edit, "End date:", 8, 0, S::Text, KV_TEXT_FIELD(C, endDate), 0},
-    {104, K::Edit, "Start time:", 5, 0, S::Text, KV_TEXT_FIELD(C, startTime), 0},
-    {105, K::Edit, "End time:", 5, 0, S::Text, KV_TEXT_FIELD(C, endTime), 0},
-    {106, K::Edit, "Reason code:", 4, 0, S::Text, KV_TEXT_FIELD(C, reasonCode), 0},
-    {107, K::Edit, "Client:", 8, 0, S::Text, KV_TEXT_FIELD(C, user), 0},
-    {0, K::Constant, "", 0, 0, S::Word, KV_WORD_FIELD(C, condition), 120},
+    {101, K::Edit, "File name:", 128, FIELD_UPPER, S::Text, KV_FIELD(C, fileName), 0},
+    {102, K::Edit, "Start date:", 8, 0, S::Text, KV_FIELD(C, startDate), 0},
+    {103, K::Edit, "End date:", 8, 0, S::Text, KV_FIELD(C, endDate), 0},
+    {104, K::Edit, "Start time:", 5, 0, S::Text, KV_FIELD(C, startTime), 0},
+    {105, K::Edit, "End time:", 5, 0, S::Text, KV_FIELD(C, endTime), 0},
+    {106, K::Edit, "Reason code:", 4, 0, S::Text, KV_FIELD(C, reasonCode), 0},
+    {107, K::Edit, "Client:", 8, 0, S::Text, KV_FIELD(C, user), 0},
+    {0, K::Constant, "", 0, 0, S::Word, KV_FIELD(C, condition), 120},
 };
 
 constexpr FieldRow SET_LOG_ROWS[] = {
-    {101, K::Edit, "Records containing this filename:", 8, FIELD_UPPER, S::Text, KV_TEXT_FIELD(C, fileName), 0},
-    {102, K::Edit, "Start date", 8, 0, S::Text, KV_TEXT_FIELD(C, startDate), 0},
-    {103, K::Edit, "End date", 8, 0, S::Text, KV_TEXT_FIELD(C, endDate), 0},
-    {104, K::Edit, "Start time", 8, 0, S::Text, KV_TEXT_FIELD(C, startTime), 0},
-    {105, K::Edit, "End time", 8, 0, S::Text, KV_TEXT_FIELD(C, endTime), 0},
-    {106, K::Edit, "Client", 8, FIELD_UPPER, S::Text, KV_TEXT_FIELD(C, user), 0},
-    {107, K::Edit, "Reason code", 8, 0, S::Text, KV_TEXT_FIELD(C, reasonCode), 0},
-    {0, K::Constant, "", 0, 0, S::Word, KV_WORD_FIELD(C, condition), 32},
-    {0, K::Constant, "", 0, 0, S::Word, KV_WORD_FIELD(C, logSelector), 32},
+    {101, K::Edit, "Records containing this filename:", 8, FIELD_UPPER, S::Text, KV_FIELD(C, fileName), 0},
+    {102, K::Edit, "Start date", 8, 0, S::Text, KV_FIELD(C, startDate), 0},
+    {103, K::Edit, "End date", 8, 0, S::Text, KV_FIELD(C, endDate), 0},
+    {104, K::Edit, "Start time", 8, 0, S::Text, KV_FIELD(C, startTime), 0},
+    {105, K::Edit, "End time", 8, 0, S::Text, KV_FIELD(C, endTime), 0},
+    {106, K::Edit, "Client", 8, FIELD_UPPER, S::Text, KV_FIELD(C, user), 0},
+    {107, K::Edit, "Reason code", 8, 0, S::Text, KV_FIELD(C, reasonCode), 0},
+    {0, K::Constant, "", 0, 0, S::Word, KV_FIELD(C, condition), 32},
+    {0, K::Constant, "", 0, 0, S::Word, KV_FIELD(C, logSelector), 32},
 };
 
 using P = PauseCommandRecord;
@@ -65,14 +65,19 @@ constexpr FieldRow PAUSE_ROWS[] = {
     {101, K::Edit, "(hh:mm:ss)", 2, 0, S::None, 0, 0, 0},
     {102, K::Edit, ":", 2, FIELD_SAME_ROW, S::None, 0, 0, 0},
     {103, K::Edit, ":", 2, FIELD_SAME_ROW, S::None, 0, 0, 0},
-    {104, K::Check, "Use specified time as an interval", 0, 0, S::Flag, KV_WORD_FIELD(P, isInterval), 0},
-    {105, K::Check, "Do not display time countdown", 0, FIELD_CHECKED, S::Flag, KV_WORD_FIELD(P, hideCountdown), 0},
+    {104, K::Check, "Use specified time as an interval", 0, 0, S::Flag, KV_FIELD(P, isInterval), 0},
+    {105, K::Check, "Do not display time countdown", 0, FIELD_CHECKED, S::Flag, KV_FIELD(P, hideCountdown), 0},
 };
 
 constexpr FieldDialogSpec IF_DIALOG = {"DLG_IF", "If condition true", 62, 62, false, IF_ROWS};
 constexpr FieldDialogSpec SET_PROCESSED_DIALOG = {"DLG_SETPROC", "Set processed", 88, 88, false, SET_PROCESSED_ROWS};
 constexpr FieldDialogSpec SET_LOG_DIALOG = {"DLG_SETLOG", "Set log records", 126, 126, false, SET_LOG_ROWS};
 constexpr FieldDialogSpec PAUSE_DIALOG = {"DLG_KVWAIT", "Pause execution of script", 120, 120, false, PAUSE_ROWS};
+
+static_assert(RowsFitTheirFields(IF_ROWS) &&
+              RowsFitTheirFields(SET_PROCESSED_ROWS) &&
+              RowsFitTheirFields(SET_LOG_ROWS) &&
+              RowsFitTheirFields(PAUSE_ROWS));
 
 }  // namespace
 

@@ -58,7 +58,7 @@ struct FieldRow {
   unsigned flags;
   FieldStore store;
   std::size_t offset;  // of the record field
-  std::size_t size;    // of a text field
+  std::size_t size;    // of the record field
   unsigned value;
 };
 
@@ -71,9 +71,30 @@ struct FieldDialogSpec {
   std::span<const FieldRow> rows;
 };
 
-// Rows for a text, flag or word field of record type R.
-#define KV_TEXT_FIELD(R, f) offsetof(R, f), sizeof(R::f)
-#define KV_WORD_FIELD(R, f) offsetof(R, f), 0
+// The offset and size of record R's field f in a row.
+#define KV_FIELD(R, f) offsetof(R, f), sizeof(R::f)
+
+// Does every row store into a field of its kind: a text into an array, a word into a u16, a byte
+// into a u8? Checked at compile time for each table.
+constexpr bool RowsFitTheirFields(std::span<const FieldRow> rows) {
+  for (const FieldRow& row : rows) {
+    switch (row.store) {
+      case FieldStore::None: break;
+      case FieldStore::Text:
+      case FieldStore::TextBlank:
+      case FieldStore::TextAndBlank:
+        if (row.kind != FieldKind::Edit || row.size < 2) return false;
+        break;
+      case FieldStore::OrByte:
+        if (row.size != 1) return false;
+        break;
+      default:
+        if (row.size != 2) return false;
+        break;
+    }
+  }
+  return true;
+}
 
 class TFieldDialog : public owl::TDialog {
  public:
