@@ -319,7 +319,7 @@ TEST_F(CommandDialogsTest, DriveMasks) {
     steps.push_back(ui::Click(IDOK));
     Record record;
     EXPECT_EQ(Run(c.target, c.type, steps, record), IDOK) << c.name;
-    EXPECT_EQ(As<LocateCommandRecord>(record).driveMask, c.mask) << c.name;
+    EXPECT_EQ(std::uint32_t{As<LocateCommandRecord>(record).driveMask}, c.mask) << c.name;
     EXPECT_EQ(As<LocateCommandRecord>(record).appendResults, c.append) << c.name;
   }
 }
