@@ -2,12 +2,12 @@
 #include "console/script/command_dispatch.h"
 
 #include "catalogue/catalogue_ids.h"
-#include "console/script/condition_dialogs.h"
-#include "console/script/file_command_dialogs.h"
-#include "console/script/locate_dialogs.h"
 #include "console/memory_blocks.h"
 #include "console/messages.h"
 #include "console/result_codes.h"
+#include "console/script/condition_dialogs.h"
+#include "console/script/file_command_dialogs.h"
+#include "console/script/locate_dialogs.h"
 #include "console/script/script_editor.h"
 #include "console/script/text_command_dialogs.h"
 
@@ -43,7 +43,7 @@ constexpr CommandDialogEntry DOS_COMMANDS[DOS_CMD_COUNT] = {
 
 constexpr CommandDialogEntry OS2_COMMANDS[OS2_CMD_COUNT] = {
     Fields<TUpdateFileDialog, UpdateCommandRecord>(), Text<ROW_OS2_COMMENT>(),
-    Fields<TDiskSpaceDialog, DiskSpaceCommandRecord>(),  Missing(sizeof(IconCommandRecord)),
+    Fields<TDiskSpaceDialog, DiskSpaceCommandRecord>(), Missing(sizeof(IconCommandRecord)),
     Missing(sizeof(IniCommandRecord)),        Missing(sizeof(EnvCommandRecord)),
     Fields<TCheckDirDialog, TextCommandRecord>(), Fields<TKeystrokeDialog, KeystrokeCommandRecord>(),
     Fields<TPathOfFileDialog, LocateCommandRecord>(), Fields<TLocateFileDialog, LocateCommandRecord>(),
