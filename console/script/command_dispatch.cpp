@@ -6,6 +6,9 @@
 #include "console/messages.h"
 #include "console/modal_dialog.h"
 #include "console/result_codes.h"
+#include "console/script/condition_dialogs.h"
+#include "console/script/file_command_dialogs.h"
+#include "console/script/locate_dialogs.h"
 #include "console/script/script_editor.h"
 #include "console/script/text_command_dialogs.h"
 
@@ -17,34 +20,38 @@ constexpr CommandDialogEntry Text(std::size_t size = sizeof(TextCommandRecord)) 
   return {size, &MakeTextCommandDialog<Row>};
 }
 constexpr CommandDialogEntry Missing(std::size_t size) { return {size, nullptr}; }
+template <typename Dialog, typename Record>
+constexpr CommandDialogEntry Fields() {
+  return {sizeof(Record), &MakeFieldDialog<Dialog>};
+}
 
 // Indexed by command type; null factories are dialogs this console does not have yet.
 constexpr CommandDialogEntry DOS_COMMANDS[DOS_CMD_COUNT] = {
-    Text<ROW_COMMENT>(),                      Missing(sizeof(CopyCommandRecord)),
-    Missing(sizeof(TextCommandRecord)),       Missing(sizeof(DiskSpaceCommandRecord)),
+    Text<ROW_COMMENT>(),                      Fields<TCopyFilesDialog, CopyCommandRecord>(),
+    Fields<TDeleteFileDialog, TextCommandRecord>(), Fields<TDiskSpaceDialog, DiskSpaceCommandRecord>(),
     Text<ROW_DOS_COMMAND>(),                  Missing(sizeof(IconCommandRecord)),
     Missing(sizeof(IniCommandRecord)),        Missing(sizeof(EnvCommandRecord)),
     Text<ROW_EXIT>(),                         Text<ROW_GOTO>(),
-    Text<ROW_ON_ERROR>(),                     Missing(sizeof(ConditionRecord)),
-    Missing(sizeof(TextCommandRecord)),       Text<ROW_IF_EXISTS>(),
+    Text<ROW_ON_ERROR>(),                     Fields<TIfConditionDialog, ConditionRecord>(),
+    Fields<TCheckDirDialog, TextCommandRecord>(), Text<ROW_IF_EXISTS>(),
     Text<ROW_PLAYBACK>(),                     Text<ROW_LABEL>(),
     Text<ROW_LOCATE_PATH>(),                  Text<ROW_LOG_MESSAGE>(),
-    Missing(sizeof(LocateCommandRecord)),     Missing(sizeof(RenameCommandRecord)),
+    Fields<TOccurrencesDialog, LocateCommandRecord>(), Fields<TRenameFileDialog, RenameCommandRecord>(),
     Missing(sizeof(ScheduleCommandRecord)),   Missing(sizeof(ScheduleCommandRecord)),
-    {0, nullptr},                             Missing(sizeof(ConditionRecord)),
+    {0, nullptr},                             Fields<TSetProcessedDialog, ConditionRecord>(),
     Text<ROW_START_DATE>(),                   Text<ROW_WARNING>(),
 };
 
 constexpr CommandDialogEntry OS2_COMMANDS[OS2_CMD_COUNT] = {
-    Missing(sizeof(UpdateCommandRecord)),     Text<ROW_OS2_COMMENT>(),
-    Missing(sizeof(DiskSpaceCommandRecord)),  Missing(sizeof(IconCommandRecord)),
+    Fields<TUpdateFileDialog, UpdateCommandRecord>(), Text<ROW_OS2_COMMENT>(),
+    Fields<TDiskSpaceDialog, DiskSpaceCommandRecord>(), Missing(sizeof(IconCommandRecord)),
     Missing(sizeof(IniCommandRecord)),        Missing(sizeof(EnvCommandRecord)),
-    Missing(sizeof(TextCommandRecord)),       Missing(sizeof(KeystrokeCommandRecord)),
-    Missing(sizeof(LocateCommandRecord)),     Missing(sizeof(LocateCommandRecord)),
+    Fields<TCheckDirDialog, TextCommandRecord>(), Fields<TKeystrokeDialog, KeystrokeCommandRecord>(),
+    Fields<TPathOfFileDialog, LocateCommandRecord>(), Fields<TLocateFileDialog, LocateCommandRecord>(),
     Text<ROW_OS2_COMMAND>(),                  Text<ROW_PM_TO_TOP>(),
     Missing(sizeof(PmCloseCommandRecord)),    {0, nullptr},
-    Missing(sizeof(ScheduleCommandRecord)),   Missing(sizeof(PauseCommandRecord)),
-    Text<ROW_SET_RC>(),                       Missing(sizeof(ConditionRecord)),
+    Missing(sizeof(ScheduleCommandRecord)),   Fields<TPauseDialog, PauseCommandRecord>(),
+    Text<ROW_SET_RC>(),                       Fields<TSetLogDialog, ConditionRecord>(),
     Text<ROW_OS2_START_DATE>(sizeof(StartDateCommandRecord)),
 };
 

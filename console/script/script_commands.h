@@ -179,6 +179,9 @@ struct KeystrokeCommandRecord {
 inline constexpr int DRIVE_COUNT = 26;
 inline constexpr std::uint32_t ALL_DRIVES = (1u << DRIVE_COUNT) - 1;
 
+// The dispatcher's record blocks start two bytes past an aligned address (console::AllocBlock), so
+// the record with the one 32-bit field is laid out at 2-byte alignment.
+#pragma pack(push, 2)
 struct LocateCommandRecord {
   std::uint16_t reserved;
   char fileName[14];
@@ -189,6 +192,8 @@ struct LocateCommandRecord {
   std::uint16_t rexxCommands;
   std::uint32_t driveMask;
 };
+#pragma pack(pop)
+static_assert(alignof(LocateCommandRecord) == 2);
 
 enum : std::uint16_t { ENV_ADD_TEXT = 0, ENV_DELETE_TEXT = 1, ENV_ADD_VARIABLE = 2 };
 

@@ -225,10 +225,13 @@ TEST_F(ScriptEditorTest, SwitchingTargetAsksAndListsTheOtherLanguage) {
   EXPECT_EQ(editor.text, "REM dos");
   EXPECT_EQ(editor.label, "DOS");
   // The commands whose dialogs this console has, and the one that needs none.
-  EXPECT_EQ(editor.items, (std::vector<std::string>{"Add a comment", "Any DOS command", "Exit script", "Go to",
-                                                    "On error", "If file exists", "Keystroke playback", "Label",
-                                                    "Locate path of file", "Log message", "Start keystroke playback",
-                                                    "Script start date", "Warning window"}));
+  EXPECT_EQ(editor.items,
+            (std::vector<std::string>{"Add a comment", "Copy file(s)", "Delete file", "Check disk space",
+                                      "Any DOS command", "Exit script", "Go to", "On error", "If condition true",
+                                      "Check for existence of a directory", "If file exists", "Keystroke playback",
+                                      "Label", "Locate path of file", "Log message", "Occurrences of file",
+                                      "Rename file", "Start keystroke playback", "Set processed", "Script start date",
+                                      "Warning window"}));
 
   TWatchedEditor switched(nullptr, path_);
   Run(switched, {ui::Type(ID_SCRIPT_TEXT, "REM dos"), ui::Menu(CM_TARGET_OS2),
@@ -236,8 +239,12 @@ TEST_F(ScriptEditorTest, SwitchingTargetAsksAndListsTheOtherLanguage) {
   EXPECT_EQ(switched.text, "");
   EXPECT_EQ(switched.label, "OS/2");
   EXPECT_EQ(switched.items,
-            (std::vector<std::string>{"Add a comment", "Any OS/2 command", "Move a PM window to the top",
-                                      "Restart the workstation", "Set script return code", "Script start date"}));
+            (std::vector<std::string>{"Backup and update a file", "Add a comment", "Check disk space",
+                                      "Check for existence of a directory", "Keystroke playback",
+                                      "Locate path of file", "Locate a file", "Any OS/2 command",
+                                      "Move a PM window to the top", "Restart the workstation",
+                                      "Pause execution of script", "Set script return code", "Set log records",
+                                      "Script start date"}));
 }
 
 TEST_F(ScriptEditorTest, CommandsWithoutADialogInsertTheirLineAtTheCaret) {

@@ -11,6 +11,7 @@
 
 #include "console/app/console_resources.h"
 #include "console/file_name_dialog.h"
+#include "console/script/command_dispatch.h"
 #include "platform/ui/qt/tests/qt_fixture.h"
 #include "platform/ui/qt/tests/template_check.h"
 #if KV_WITH_CONSOLE_JOBS
@@ -106,6 +107,50 @@ TEST_F(TConsoleWindow, TheMainWindowIsWrittenAsAPicture) {
   ASSERT_TRUE(QDir().mkpath(QStringLiteral(KV_ARTIFACT_DIR)));
   EXPECT_TRUE(picture.save(QStringLiteral(KV_ARTIFACT_DIR "/main_window.png"), "PNG"));
 }
+
+// The script command dialogs made from tables of their controls; each registers its template when
+// its object is made.
+struct TScriptDialog {
+  script::ScriptTarget target;
+  int type;
+  const char* resource;
+};
+
+class TScriptCommandDialog : public TQtTest, public ::testing::WithParamInterface<TScriptDialog> {};
+
+TEST_P(TScriptCommandDialog, IsShownAsItsTemplate) {
+  const TScriptDialog& tested = GetParam();
+  const script::CommandDialogEntry* entry = script::FindCommandDialog(tested.target, tested.type);
+  ASSERT_TRUE(entry != nullptr && entry->factory != nullptr);
+  delete entry->factory(nullptr, nullptr, tested.target);
+  HWND dialog = CreateDialog(win::ProgramInstance(), tested.resource, nullptr, PlainProc);
+  ASSERT_NE(dialog, nullptr);
+  ShowWindow(dialog, SW_SHOW);
+  Renderer().Flush();
+  ExpectShownAsTemplate(Renderer(), dialog, tested.resource);
+}
+
+const TScriptDialog SCRIPT_FIELD_DIALOGS[] = {
+    {script::SCRIPT_TARGET_DOS, script::DOS_CMD_COPY, "DLG_KVCPY"},
+    {script::SCRIPT_TARGET_DOS, script::DOS_CMD_DELETE, "DLG_KVDEL"},
+    {script::SCRIPT_TARGET_DOS, script::DOS_CMD_DISK_SPACE, "DLG_KVSPC"},
+    {script::SCRIPT_TARGET_DOS, script::DOS_CMD_IF, "DLG_IF"},
+    {script::SCRIPT_TARGET_DOS, script::DOS_CMD_CHECK_DIR, "DLG_KVCHK"},
+    {script::SCRIPT_TARGET_DOS, script::DOS_CMD_OCCURRENCES, "DLG_KVLOC"},
+    {script::SCRIPT_TARGET_DOS, script::DOS_CMD_RENAME, "DLG_KVREN"},
+    {script::SCRIPT_TARGET_DOS, script::DOS_CMD_SET_PROCESSED, "DLG_SETPROC"},
+    {script::SCRIPT_TARGET_OS2, script::OS2_CMD_UPDATE, "DLG_UPDATE"},
+    {script::SCRIPT_TARGET_OS2, script::OS2_CMD_KEYSTROKE, "DLG_KEYMAN"},
+    {script::SCRIPT_TARGET_OS2, script::OS2_CMD_PATH_OF_FILE, "DLG_KVPATH"},
+    {script::SCRIPT_TARGET_OS2, script::OS2_CMD_LOCATE_FILE, "DLG_KVLOCATE"},
+    {script::SCRIPT_TARGET_OS2, script::OS2_CMD_PAUSE, "DLG_KVWAIT"},
+    {script::SCRIPT_TARGET_OS2, script::OS2_CMD_SET_LOG, "DLG_SETLOG"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ScriptFields, TScriptCommandDialog, ::testing::ValuesIn(SCRIPT_FIELD_DIALOGS),
+                         [](const ::testing::TestParamInfo<TScriptDialog>& tested) {
+                           return std::string(tested.param.resource);
+                         });
 
 }  // namespace
 }  // namespace ui::qt::test
