@@ -5,7 +5,9 @@
 #include "console/memory_blocks.h"
 #include "console/messages.h"
 #include "console/result_codes.h"
+#include "console/script/schedule_dialogs.h"
 #include "console/script/script_editor.h"
+#include "console/script/setting_dialogs.h"
 #include "console/script/text_command_dialogs.h"
 
 namespace script {
@@ -16,33 +18,38 @@ constexpr CommandDialogEntry Text(std::size_t size = sizeof(TextCommandRecord)) 
   return {size, &MakeTextCommandDialog<Row>};
 }
 constexpr CommandDialogEntry Missing(std::size_t size) { return {size, nullptr}; }
+template <class Dialog, class Record>
+constexpr CommandDialogEntry Setting() {
+  return {sizeof(Record), &MakeCommandDialog<Dialog, Record>};
+}
+constexpr CommandDialogEntry Environment() { return {sizeof(EnvCommandRecord), &MakeEnvironmentDialog}; }
 
 // Indexed by command type; null factories are dialogs this console does not have yet.
 constexpr CommandDialogEntry DOS_COMMANDS[DOS_CMD_COUNT] = {
     Text<ROW_COMMENT>(),                      Missing(sizeof(CopyCommandRecord)),
     Missing(sizeof(TextCommandRecord)),       Missing(sizeof(DiskSpaceCommandRecord)),
-    Text<ROW_DOS_COMMAND>(),                  Missing(sizeof(IconCommandRecord)),
-    Missing(sizeof(IniCommandRecord)),        Missing(sizeof(EnvCommandRecord)),
+    Text<ROW_DOS_COMMAND>(),                  Setting<TGroupIconDialog, IconCommandRecord>(),
+    Setting<TWinIniDialog, IniCommandRecord>(), Environment(),
     Text<ROW_EXIT>(),                         Text<ROW_GOTO>(),
     Text<ROW_ON_ERROR>(),                     Missing(sizeof(ConditionRecord)),
     Missing(sizeof(TextCommandRecord)),       Text<ROW_IF_EXISTS>(),
     Text<ROW_PLAYBACK>(),                     Text<ROW_LABEL>(),
     Text<ROW_LOCATE_PATH>(),                  Text<ROW_LOG_MESSAGE>(),
     Missing(sizeof(LocateCommandRecord)),     Missing(sizeof(RenameCommandRecord)),
-    Missing(sizeof(ScheduleCommandRecord)),   Missing(sizeof(ScheduleCommandRecord)),
+    Setting<TScheduleEventDialog, ScheduleCommandRecord>(), Setting<TWinScheduleDialog, ScheduleCommandRecord>(),
     {0, nullptr},                             Missing(sizeof(ConditionRecord)),
     Text<ROW_START_DATE>(),                   Text<ROW_WARNING>(),
 };
 
 constexpr CommandDialogEntry OS2_COMMANDS[OS2_CMD_COUNT] = {
     Missing(sizeof(UpdateCommandRecord)),     Text<ROW_OS2_COMMENT>(),
-    Missing(sizeof(DiskSpaceCommandRecord)),  Missing(sizeof(IconCommandRecord)),
-    Missing(sizeof(IniCommandRecord)),        Missing(sizeof(EnvCommandRecord)),
+    Missing(sizeof(DiskSpaceCommandRecord)),  Setting<TProgramIconDialog, IconCommandRecord>(),
+    Setting<TOs2IniDialog, IniCommandRecord>(), Environment(),
     Missing(sizeof(TextCommandRecord)),       Missing(sizeof(KeystrokeCommandRecord)),
     Missing(sizeof(LocateCommandRecord)),     Missing(sizeof(LocateCommandRecord)),
     Text<ROW_OS2_COMMAND>(),                  Text<ROW_PM_TO_TOP>(),
-    Missing(sizeof(PmCloseCommandRecord)),    {0, nullptr},
-    Missing(sizeof(ScheduleCommandRecord)),   Missing(sizeof(PauseCommandRecord)),
+    Setting<TPmCloseDialog, PmCloseCommandRecord>(), {0, nullptr},
+    Setting<TOs2ScheduleDialog, ScheduleCommandRecord>(),   Missing(sizeof(PauseCommandRecord)),
     Text<ROW_SET_RC>(),                       Missing(sizeof(ConditionRecord)),
     Text<ROW_OS2_START_DATE>(sizeof(StartDateCommandRecord)),
 };
