@@ -225,10 +225,12 @@ TEST_F(ScriptEditorTest, SwitchingTargetAsksAndListsTheOtherLanguage) {
   EXPECT_EQ(editor.text, "REM dos");
   EXPECT_EQ(editor.label, "DOS");
   // The commands whose dialogs this console has, and the one that needs none.
-  EXPECT_EQ(editor.items, (std::vector<std::string>{"Add a comment", "Any DOS command", "Exit script", "Go to",
-                                                    "On error", "If file exists", "Keystroke playback", "Label",
-                                                    "Locate path of file", "Log message", "Start keystroke playback",
-                                                    "Script start date", "Warning window"}));
+  EXPECT_EQ(editor.items,
+            (std::vector<std::string>{"Add a comment", "Any DOS command", "Edit group/icon", "Edit .INI",
+                                      "Add/modify environment variable", "Exit script", "Go to", "On error",
+                                      "If file exists", "Keystroke playback", "Label", "Locate path of file",
+                                      "Log message", "Schedule keystroke playback", "Schedule a Windows event",
+                                      "Start keystroke playback", "Script start date", "Warning window"}));
 
   TWatchedEditor switched(nullptr, path_);
   Run(switched, {ui::Type(ID_SCRIPT_TEXT, "REM dos"), ui::Menu(CM_TARGET_OS2),
@@ -236,8 +238,10 @@ TEST_F(ScriptEditorTest, SwitchingTargetAsksAndListsTheOtherLanguage) {
   EXPECT_EQ(switched.text, "");
   EXPECT_EQ(switched.label, "OS/2");
   EXPECT_EQ(switched.items,
-            (std::vector<std::string>{"Add a comment", "Any OS/2 command", "Move a PM window to the top",
-                                      "Restart the workstation", "Set script return code", "Script start date"}));
+            (std::vector<std::string>{"Add a comment", "Add/remove icon", "Edit .INI", "Add/modify environment variable",
+                                      "Any OS/2 command", "Move a PM window to the top", "Close a PM application",
+                                      "Restart the workstation", "Schedule an event", "Set script return code",
+                                      "Script start date"}));
 }
 
 TEST_F(ScriptEditorTest, CommandsWithoutADialogInsertTheirLineAtTheCaret) {
