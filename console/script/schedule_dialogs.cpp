@@ -62,7 +62,7 @@ const char* EventTemplate(ScriptTarget target) {
       os2 ? "Default" : "Windows application", os2 ? "OS/2 Full screen" : "PIF",
       os2 ? "OS/2 Window" : ".EXE/.COM/batch file", os2 ? "Presentation Manager" : "DOS Command"};
   const char* const windows[4] = {"Invisible", "Normal", "Minimized", "Maximized"};
-  TTemplate t(resource, "Schedule an event", 360, 280);
+  TTemplate t(resource, "Schedule an event", 360, 300);
   t.Label("Name", 8, 6, 60)
       .Edit(EV_NAME, 8, 16, 70, ES_UPPERCASE)
       .Radio(EV_ADD, "Add", 100, 16, 50, true)
@@ -366,6 +366,7 @@ void TScheduleEventDialog::ModeClicked(owl::TMessage& msg) {
   if (!add) {
     for (int id : {KS_DATE, KS_HOURS, KS_MINUTES}) SetItemText(HWindow, id, "");
     SetChecked(HWindow, KS_INTERVAL, true);
+    record_->weekly = 0;
   }
   EnableItems(HWindow, KS_DATE, KS_MINUTES, add);
   EnableItem(HWindow, KS_INTERVAL, add);
@@ -375,6 +376,7 @@ void TScheduleEventDialog::ModeClicked(owl::TMessage& msg) {
 void TScheduleEventDialog::IntervalClicked(owl::TMessage& msg) {
   if (msg.NotifyCode() != BN_CLICKED) return;
   const bool interval = IsChecked(HWindow, KS_INTERVAL);
+  if (interval) record_->weekly = 0;
   EnableItems(HWindow, KS_ONCE, KS_SATURDAY, !interval, interval);
 }
 
