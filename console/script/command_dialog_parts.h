@@ -2,6 +2,7 @@
 // registered once under their resource names, and the reading and writing of their controls.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
