@@ -89,8 +89,8 @@ const char* EventTemplate(ScriptTarget target) {
   for (int i = 0; i < 4; ++i) t.Radio(EV_WINDOW + i, windows[i], 134, 222 + 11 * i, 70, i == 0);
   t.Frame("State", 212, 212, 60, 34);
   t.Radio(EV_ACTIVE, "Active", 218, 222, 50, true).Radio(EV_INACTIVE, "Inactive", 218, 233, 50);
-  if (os2) t.Check(EV_PROCESSOR, "Use command processor", 270, 150, 86);
-  t.Check(EV_REDIRECT, "Redirect output to log", 270, 166, 86);
+  if (os2) t.Check(EV_PROCESSOR, "Use command processor", 262, 150, 96);
+  t.Check(EV_REDIRECT, "Redirect output to log", 262, 166, 96);
   t.Register();
   return resource;
 }
