@@ -9,7 +9,9 @@
 #include "console/script/condition_dialogs.h"
 #include "console/script/file_command_dialogs.h"
 #include "console/script/locate_dialogs.h"
+#include "console/script/schedule_dialogs.h"
 #include "console/script/script_editor.h"
+#include "console/script/setting_dialogs.h"
 #include "console/script/text_command_dialogs.h"
 
 namespace script {
@@ -19,38 +21,43 @@ template <int Row>
 constexpr CommandDialogEntry Text(std::size_t size = sizeof(TextCommandRecord)) {
   return {size, &MakeTextCommandDialog<Row>};
 }
-constexpr CommandDialogEntry Missing(std::size_t size) { return {size, nullptr}; }
 template <typename Dialog, typename Record>
 constexpr CommandDialogEntry Fields() {
   return {sizeof(Record), &MakeFieldDialog<Dialog>};
 }
 
-// Indexed by command type; null factories are dialogs this console does not have yet.
+template <class Dialog, class Record>
+constexpr CommandDialogEntry Setting() {
+  return {sizeof(Record), &MakeCommandDialog<Dialog, Record>};
+}
+constexpr CommandDialogEntry Environment() { return {sizeof(EnvCommandRecord), &MakeEnvironmentDialog}; }
+
+// Indexed by command type; a record size of 0 is the command that inserts its line without a dialog.
 constexpr CommandDialogEntry DOS_COMMANDS[DOS_CMD_COUNT] = {
     Text<ROW_COMMENT>(),                      Fields<TCopyFilesDialog, CopyCommandRecord>(),
     Fields<TDeleteFileDialog, TextCommandRecord>(), Fields<TDiskSpaceDialog, DiskSpaceCommandRecord>(),
-    Text<ROW_DOS_COMMAND>(),                  Missing(sizeof(IconCommandRecord)),
-    Missing(sizeof(IniCommandRecord)),        Missing(sizeof(EnvCommandRecord)),
+    Text<ROW_DOS_COMMAND>(),                  Setting<TGroupIconDialog, IconCommandRecord>(),
+    Setting<TWinIniDialog, IniCommandRecord>(), Environment(),
     Text<ROW_EXIT>(),                         Text<ROW_GOTO>(),
     Text<ROW_ON_ERROR>(),                     Fields<TIfConditionDialog, ConditionRecord>(),
     Fields<TCheckDirDialog, TextCommandRecord>(), Text<ROW_IF_EXISTS>(),
     Text<ROW_PLAYBACK>(),                     Text<ROW_LABEL>(),
     Text<ROW_LOCATE_PATH>(),                  Text<ROW_LOG_MESSAGE>(),
     Fields<TOccurrencesDialog, LocateCommandRecord>(), Fields<TRenameFileDialog, RenameCommandRecord>(),
-    Missing(sizeof(ScheduleCommandRecord)),   Missing(sizeof(ScheduleCommandRecord)),
+    Setting<TScheduleEventDialog, ScheduleCommandRecord>(), Setting<TWinScheduleDialog, ScheduleCommandRecord>(),
     {0, nullptr},                             Fields<TSetProcessedDialog, ConditionRecord>(),
     Text<ROW_START_DATE>(),                   Text<ROW_WARNING>(),
 };
 
 constexpr CommandDialogEntry OS2_COMMANDS[OS2_CMD_COUNT] = {
     Fields<TUpdateFileDialog, UpdateCommandRecord>(), Text<ROW_OS2_COMMENT>(),
-    Fields<TDiskSpaceDialog, DiskSpaceCommandRecord>(), Missing(sizeof(IconCommandRecord)),
-    Missing(sizeof(IniCommandRecord)),        Missing(sizeof(EnvCommandRecord)),
+    Fields<TDiskSpaceDialog, DiskSpaceCommandRecord>(), Setting<TProgramIconDialog, IconCommandRecord>(),
+    Setting<TOs2IniDialog, IniCommandRecord>(), Environment(),
     Fields<TCheckDirDialog, TextCommandRecord>(), Fields<TKeystrokeDialog, KeystrokeCommandRecord>(),
     Fields<TPathOfFileDialog, LocateCommandRecord>(), Fields<TLocateFileDialog, LocateCommandRecord>(),
     Text<ROW_OS2_COMMAND>(),                  Text<ROW_PM_TO_TOP>(),
-    Missing(sizeof(PmCloseCommandRecord)),    {0, nullptr},
-    Missing(sizeof(ScheduleCommandRecord)),   Fields<TPauseDialog, PauseCommandRecord>(),
+    Setting<TPmCloseDialog, PmCloseCommandRecord>(), {0, nullptr},
+    Setting<TOs2ScheduleDialog, ScheduleCommandRecord>(), Fields<TPauseDialog, PauseCommandRecord>(),
     Text<ROW_SET_RC>(),                       Fields<TSetLogDialog, ConditionRecord>(),
     Text<ROW_OS2_START_DATE>(sizeof(StartDateCommandRecord)),
 };

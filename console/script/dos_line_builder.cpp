@@ -92,9 +92,9 @@ std::string WeekLetters(const ScheduleCommandRecord& r) {
 // The keystroke-file schedule: fixed tokens of its own around the library's format 24.
 std::string KeystrokeScheduleLine(const ScheduleCommandRecord& r) {
   const std::string mode = r.addEvent == 1 ? "S" : r.removeEvent == 1 ? "C" : "";
-  std::string options;
+  // A deletion names its event too: without the number it would say nothing of which one goes.
+  std::string options = mode.empty() ? std::string() : " N=" + std::to_string(r.eventNumber);
   if (r.addEvent == 1) {
-    options = " N=" + std::to_string(r.eventNumber);
     if (r.date[0] != 0) options += " D=" + Field(r.date);
     const std::string time = Field(r.time);
     if (!time.empty() && time != "00:00") options += (r.intervalSet == 1 ? " T=+" : " T=") + time;

@@ -16,6 +16,7 @@ constexpr int ID_HELP = 998;
 constexpr int EXIT_CODE_CHARS = 4;
 constexpr int WARNING_TEXT_CHARS = 99;
 constexpr int WARNING_MINUTES_CHARS = 5;
+constexpr long WARNING_MINUTES_MOST = 32767;
 constexpr int DATE_CHARS = 8;
 
 using K = TTextDialogKind;
@@ -146,10 +147,17 @@ void TTextCommandDialog::Ok(owl::TMessage&) {
       r.option = IsChecked(HWindow, ID_SECOND) ? 102 : 101;
       break;
     }
-    case K::Warning:
+    case K::Warning: {
+      // The line reads the minutes as a signed word: more would come out negative.
+      const long minutes = ReadNumber(ItemText(HWindow, ID_SECOND, WARNING_MINUTES_CHARS));
+      if (minutes > WARNING_MINUTES_MOST) {
+        MessageBeep(0);
+        return;
+      }
       Store(r.text, text.substr(0, WARNING_TEXT_CHARS));
-      r.option = static_cast<std::uint16_t>(ReadNumber(ItemText(HWindow, ID_SECOND, WARNING_MINUTES_CHARS)));
+      r.option = static_cast<std::uint16_t>(minutes);
       break;
+    }
     case K::AnyCommand:
       Store(r.text, text);
       r.option = IsChecked(HWindow, ID_SECOND) ? 1 : 0;

@@ -4,7 +4,8 @@
 // the class on its row.
 //
 // A required edit left empty makes OK do nothing, without a message; the exit code refuses a
-// character other than a digit with a beep; Cancel leaves the record untouched.
+// character other than a digit, and the warning more than 32767 minutes, with a beep; Cancel
+// leaves the record untouched.
 #pragma once
 
 #include "console/script/script_commands.h"

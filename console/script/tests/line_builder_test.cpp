@@ -218,7 +218,7 @@ TEST_F(LineBuilderTest, DosCommandsFromTheirRecords) {
          r.removeEvent = 1;
          r.eventNumber = 4;
          Set(r.keystrokeFile, "K1");
-       }, D), F(24, {"C", "K=K1", ""})},
+       }, D), F(24, {"C", "K=K1", " N=4"})},
       {"Windows event added with the defaults", DOS_CMD_WIN_SCHEDULE,
        With<ScheduleCommandRecord>([](ScheduleCommandRecord& r) {
          r.addEvent = 1;

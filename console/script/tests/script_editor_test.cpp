@@ -227,11 +227,13 @@ TEST_F(ScriptEditorTest, SwitchingTargetAsksAndListsTheOtherLanguage) {
   // The commands whose dialogs this console has, and the one that needs none.
   EXPECT_EQ(editor.items,
             (std::vector<std::string>{"Add a comment", "Copy file(s)", "Delete file", "Check disk space",
-                                      "Any DOS command", "Exit script", "Go to", "On error", "If condition true",
-                                      "Check for existence of a directory", "If file exists", "Keystroke playback",
-                                      "Label", "Locate path of file", "Log message", "Occurrences of file",
-                                      "Rename file", "Start keystroke playback", "Set processed", "Script start date",
-                                      "Warning window"}));
+                                      "Any DOS command", "Edit group/icon", "Edit .INI",
+                                      "Add/modify environment variable", "Exit script", "Go to", "On error",
+                                      "If condition true", "Check for existence of a directory", "If file exists",
+                                      "Keystroke playback", "Label", "Locate path of file", "Log message",
+                                      "Occurrences of file", "Rename file", "Schedule keystroke playback",
+                                      "Schedule a Windows event", "Start keystroke playback", "Set processed",
+                                      "Script start date", "Warning window"}));
 
   TWatchedEditor switched(nullptr, path_);
   Run(switched, {ui::Type(ID_SCRIPT_TEXT, "REM dos"), ui::Menu(CM_TARGET_OS2),
@@ -240,9 +242,11 @@ TEST_F(ScriptEditorTest, SwitchingTargetAsksAndListsTheOtherLanguage) {
   EXPECT_EQ(switched.label, "OS/2");
   EXPECT_EQ(switched.items,
             (std::vector<std::string>{"Backup and update a file", "Add a comment", "Check disk space",
+                                      "Add/remove icon", "Edit .INI", "Add/modify environment variable",
                                       "Check for existence of a directory", "Keystroke playback",
                                       "Locate path of file", "Locate a file", "Any OS/2 command",
-                                      "Move a PM window to the top", "Restart the workstation",
+                                      "Move a PM window to the top", "Close a PM application",
+                                      "Restart the workstation", "Schedule an event",
                                       "Pause execution of script", "Set script return code", "Set log records",
                                       "Script start date"}));
 }

@@ -63,6 +63,8 @@ TEST_F(TextCommandDialogsTest, OkStoresTheTextAndTheOption) {
       {"warning with negative minutes", ROW_WARNING, {ui::Type(S, " -5"), ui::Click(IDOK)}, "",
        static_cast<std::uint16_t>(-5), 0},
       {"warning with minutes that are no number", ROW_WARNING, {ui::Type(S, "abc"), ui::Click(IDOK)}, "", 0, 0},
+      {"warning minutes beyond a signed word keep it open", ROW_WARNING,
+       {ui::Type(S, "32768"), ui::Click(IDOK), ui::SetText(S, "32767"), ui::Click(IDOK)}, "", 32767, 1},
       {"set return code", ROW_SET_RC, {ui::Type(E, "12345"), ui::Click(IDOK)}, "1234", 0, 0},
   };
   for (const TCase& c : cases) {
