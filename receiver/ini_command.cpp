@@ -78,7 +78,9 @@ std::int16_t RunIniCommand(TMailbox& mailbox) {
       case 'S':
         if (file) return WriteResult(IniMessageTable, mailbox, 106);
         if (token.size() < 3 || (token[2] != ':' && token[2] != '=')) return WriteResult(IniMessageTable, mailbox, 105);
-        file = token.substr(3);
+        // "/S:" with no name (as a script line without a file gives it) is the default file.
+        if (token.size() > 3) file = token.substr(3);
+        else file = std::nullopt;
         break;
       default: return WriteResult(IniMessageTable, mailbox, 104);
     }
