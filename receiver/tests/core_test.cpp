@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/driver.h"
 #include "receiver/result_tables.h"
 #include "receiver/tests/receiver_fixture.h"
 
@@ -156,6 +157,24 @@ TEST_F(ReceiverCoreTest, OnlyARealEndOfTheSessionEndsTheReceiverAndItRunsTheWait
   ASSERT_EQ(Agent({"post", "NOP"}), 0);
   win::AdvanceClock(20000);
   EXPECT_EQ(ReceiverMailbox().State(), MAILBOX_POSTED);
+}
+
+TEST_F(ReceiverCoreTest, TheWindowIsHiddenWithATrimmedSystemMenuAndItsAboutBox) {
+  HWND window = ReceiverWindow();
+  EXPECT_FALSE(IsWindowVisible(window));
+  char caption[64] = {};
+  GetWindowText(window, caption, sizeof caption);
+  EXPECT_STREQ(caption, "KV Win Command Processor");
+  HMENU system = GetSystemMenu(window, FALSE);
+  for (UINT gone : {SC_SIZE, SC_MAXIMIZE, SC_CLOSE}) EXPECT_EQ(GetMenuState(system, gone, MF_BYCOMMAND), UINT(-1)) << gone;
+
+  ui::THeadlessDriver driver({ui::Wait("AboutBox"), ui::Click(IDOK)});
+  driver.Attach();
+  SendMessage(window, WM_COMMAND, IDM_ABOUT, 0);
+  EXPECT_TRUE(driver.Finished()) << driver.NextStepText();
+  ASSERT_FALSE(driver.Transcript().empty());
+  EXPECT_EQ(driver.Transcript().front(), "dialog AboutBox \"About WINApp\"");
+  driver.Detach();
 }
 
 TEST_F(ReceiverCoreTest, TheAgentsInterruptAnswersOnlyWhileItIsLoaded) {
