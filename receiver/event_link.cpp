@@ -132,6 +132,49 @@ void StoreRequestRecord(const common::WindowsEventRecord& record) {
                                         common::WINDOWS_EVENT_RECORD_SIZE));
 }
 
+bool CountEvents(std::uint16_t& count) {
+  if (!SendEventRequest(common::EP_OP_COUNT, common::REQUEST_NO_INDEX, nullptr)) return false;
+  count = RequestResult();
+  return count != common::EP_NOT_AVAILABLE;
+}
+
+bool EventCapacity(std::uint16_t& capacity) {
+  if (!SendEventRequest(common::EP_OP_CAPACITY, 254, nullptr)) return false;
+  capacity = RequestResult();
+  return true;
+}
+
+bool CopyEventAt(std::uint16_t index, common::WindowsEventRecord& record) {
+  if (!SendEventRequest(common::EP_OP_COPY, index, nullptr) || RequestResult() != 0) return false;
+  record = RequestRecord();
+  return true;
+}
+
+bool ModifyEventAt(std::uint16_t index, const common::WindowsEventRecord& record) {
+  return SendEventRequest(common::EP_OP_MODIFY, index, &record) && RequestResult() == 0;
+}
+
+bool SendEventTimes(std::uint32_t first, std::uint32_t second) {
+  if (g_link.address == nullptr) return false;
+  codec::PutU32(g_link.address + common::REQUEST_RECORD_OFFSET, first);
+  codec::PutU32(g_link.address + common::REQUEST_RECORD_OFFSET + 4, second);
+  return SendEventRequest(common::EP_OP_TIMES, common::REQUEST_NO_INDEX, nullptr);
+}
+
+bool QueryEventStatus(std::uint16_t index, std::uint16_t& value, std::string& text) {
+  if (!SendEventRequest(common::EP_OP_STATUS, index, nullptr)) return false;
+  value = RequestValue();
+  const char* at = reinterpret_cast<const char*>(g_link.address + common::REQUEST_RECORD_OFFSET);
+  text.assign(at, strnlen(at, common::WINDOWS_EVENT_RECORD_SIZE));
+  return true;
+}
+
+void DisconnectEventProcessor() {
+  if (g_link.processor != nullptr && IsWindow(g_link.processor))
+    SendMessage(g_link.processor, g_link.message, common::EVENTS_GOODBYE, MAKELPARAM(HandleToWord(g_link.own), 0));
+  ResetEventLink();
+}
+
 std::int16_t RunSchedCommand(TMailbox& mailbox) {
   if (!g_link.linked) {
     if (g_link.message == 0) {

@@ -57,6 +57,16 @@ void StoreRequestRecord(const common::WindowsEventRecord& record);
 // A request the event processor did not live to answer: the link is dropped and 115 written.
 void ReportProcessorGone();
 
+// The requests no command uses. Each is false when no event processor answered it.
+bool CountEvents(std::uint16_t& count);
+bool EventCapacity(std::uint16_t& capacity);
+bool CopyEventAt(std::uint16_t index, common::WindowsEventRecord& record);
+bool ModifyEventAt(std::uint16_t index, const common::WindowsEventRecord& record);
+bool SendEventTimes(std::uint32_t first, std::uint32_t second);
+bool QueryEventStatus(std::uint16_t index, std::uint16_t& value, std::string& text);
+// Says goodbye to the event processor, frees the block and forgets the link.
+void DisconnectEventProcessor();
+
 void AddEvent(TSchedCommand& command);
 void RemoveEvent(TSchedCommand& command);
 void ModifyEvent(TSchedCommand& command);

@@ -7,7 +7,8 @@
 //
 // --unavailable answers the count request with "not available"; --capacity bounds the schedule
 // (20 unless given); --refuse answers add, modify and remove with failure. On WM_CLOSE it says
-// goodbye to every client that said hello.
+// goodbye to every client that said hello. Status (11) answers an event's state and name; the
+// times (7) are taken and answered 0.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -209,6 +210,15 @@ std::uint16_t Answer(std::uint8_t* block) {
       events.erase(events.begin() + value);
       Save(events);
       return 0;
+    case common::EP_OP_STATUS: {
+      // The event's state as the value, its name as the text.
+      if (!known) return 1;
+      std::string name = FieldText(events[value].name);
+      std::memset(block + common::REQUEST_RECORD_OFFSET, 0, common::WINDOWS_EVENT_RECORD_SIZE);
+      std::memcpy(block + common::REQUEST_RECORD_OFFSET, name.data(), name.size());
+      codec::PutU16(block + common::REQUEST_VALUE_OFFSET, events[value].state);
+      return 0;
+    }
     default: return 0;
   }
 }

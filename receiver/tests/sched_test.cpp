@@ -6,12 +6,14 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "receiver/sched.h"
 #include "receiver/tests/receiver_fixture.h"
 
 namespace receiver {
@@ -191,7 +193,6 @@ TEST_F(SchedTest, TheProcessorsRefusalsGiveTheirCodes) {
       {{"--refuse"}, {"SCHED", "ADD", "E1", "COMMAND=A"}, 117, "Error adding event.\n"},
       {{"--refuse"}, {"SCHED", "MODIFY", "OLD", "STATE=I"}, 119, "Error modifying event.\n"},
       {{"--refuse"}, {"SCHED", "REMOVE", "OLD"}, 118, "Error removing event.\n"},
-      // A date error is a code below 100 of nobody's; the processor's own answers are all that count here.
   };
   for (const TCase& c : cases) {
     {
@@ -235,6 +236,36 @@ TEST_F(SchedTest, TheLinkIsMadeAgainAfterAGoodbyeAndAVanishedProcessorIsReported
   Run({"SCHED", "ADD", "E3", "COMMAND=C"});
   EXPECT_EQ(Code(), 115);
   EXPECT_EQ(Text(), "Event Processor is not available. Try again later.\n");
+}
+
+TEST_F(SchedTest, TheLinksOtherRequestsReachTheProcessorAndADisconnectSaysGoodbye) {
+  StartPartner("kvwinevents");
+  Run({"SCHED", "ADD", "E1", "COMMAND=A"});
+  Run({"SCHED", "ADD", "E2", "COMMAND=B", "STATE=INACTIVE"});
+  ASSERT_EQ(Code(), 0);
+  std::uint16_t count = 0, capacity = 0, value = 0;
+  EXPECT_TRUE(CountEvents(count));
+  EXPECT_EQ(count, 2);
+  EXPECT_TRUE(EventCapacity(capacity));
+  EXPECT_EQ(capacity, 20);
+  common::WindowsEventRecord record;
+  ASSERT_TRUE(CopyEventAt(1, record));
+  EXPECT_STREQ(std::string(record.name, 2).c_str(), "E2");
+  std::memcpy(record.command, "Z\0", 2);
+  EXPECT_TRUE(ModifyEventAt(1, record));
+  EXPECT_EQ(Event("E2")["command"], "Z");
+  EXPECT_FALSE(CopyEventAt(7, record));
+  std::string text;
+  EXPECT_TRUE(QueryEventStatus(1, value, text));
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(text, "E2");
+  EXPECT_TRUE(SendEventTimes(1, 2));
+
+  DisconnectEventProcessor();
+  EXPECT_EQ(EventsMessageNumber(), 0u);
+  EXPECT_FALSE(CountEvents(count));
+  Run({"SCHED", "REMOVE", "E1"});
+  EXPECT_EQ(Code(), 0);
 }
 
 TEST_F(SchedTest, TheFirstOfTwoProcessorsToAnswerTheHelloIsTheOneAsked) {
