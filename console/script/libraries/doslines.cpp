@@ -99,8 +99,8 @@ const KvStringResource STRINGS[] = {
     {637, "NORMAL"},
     {638, "MIN"},
     {640, "WIN.INI"},
-    {641, "\"%s\""},
-    {642, "/T=%d"},
+    {641, "\"msg=%s\""},
+    {642, "time=%d"},
     // Option words.
     {1001, "/A"},
     {1003, "/C"},
