@@ -15,8 +15,16 @@
 // deletion, so next and previous go on from where the record was. Another process recreating the
 // file changes its schema; the next operation notices, reloads the definition and drops the
 // position.
+//
+// A first, last, next or previous reads the records that follow in its direction too, in the same
+// transaction, and the next calls in that direction take them from memory as long as the file is
+// unchanged: every commit, by any connection of any process, changes the WAL index header in the
+// shared memory that all of them map, and a read-ahead is used only while that header is what it
+// was before and after the transaction that read it. Any other operation through the block drops
+// it. Without a readable header (no WAL) every get is its own transaction.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -77,6 +85,18 @@ class TRecordFile {
     std::int64_t seq = 0;
     bool onRecord = false;  // false after the record's deletion
   };
+  // The WAL index header's two copies, as they stood when looked at.
+  using TWalMark = std::array<std::uint8_t, 48>;
+  struct TReadAhead {
+    int key = -1;
+    bool backwards = false;
+    std::size_t batch = 0;  // rows read by the last fill
+    TWalMark mark{};
+    std::vector<std::string> encodings;
+    std::vector<std::int64_t> seqs;
+    std::vector<std::uint8_t> records;  // recordLength bytes each
+    std::size_t next = 0;               // the row a get takes next
+  };
   struct TKeyState {
     std::vector<std::uint8_t> value;
     std::string encoding;
@@ -102,6 +122,11 @@ class TRecordFile {
   RctStatus ExecuteOnRecord(std::size_t slot, std::int64_t seq, std::span<const std::uint8_t> data = {});
   RctStatus ChangeKeyEntry(bool add, int keyNumber, const std::string& encoding, std::int64_t seq);
   RctStatus StatusOf(int sqliteResult) const;
+  // False when the header cannot be read or is being written.
+  bool ReadWalMark(TWalMark& mark) const;
+  // A next or previous answered from the read-ahead; false when it cannot be.
+  bool TakeReadAhead(const TGetRequest& request, TGetResult& result);
+  void DropReadAhead();
 
   sqlite3* db_ = nullptr;
   bool readOnly_ = false;
@@ -109,6 +134,8 @@ class TRecordFile {
   int schemaVersion_ = -1;
   TPosition position_;
   std::vector<sqlite3_stmt*> statements_;
+  bool wal_ = false;
+  TReadAhead readAhead_;
 };
 
 }  // namespace recmgr
