@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <system_error>
 
 namespace recmgr {
@@ -192,13 +193,19 @@ RctStatus TRecordFile::Configure() {
   // WAL lets readers go on while one process writes; synchronous=NORMAL still keeps every
   // committed operation across the end of a process (only power loss could take the last ones).
   sqlite3_stmt* mode = nullptr;
+  bool wal = false;
   int rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr);
   if (rc == SQLITE_OK && (rc = sqlite3_step(mode)) == SQLITE_ROW) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0));
-    wal_ = text && std::string_view(text) == "wal";
+    wal = text && std::string_view(text) == "wal";
     rc = SQLITE_OK;
   }
   sqlite3_finalize(mode);
+  // Its shared memory is where commits show; a VFS without one gives no read-ahead.
+  sqlite3_file* file = nullptr;
+  if (wal && sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+      file->pMethods && file->pMethods->iVersion >= 2 && file->pMethods->xShmMap)
+    walFile_ = file;
   if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   // Fewer checkpoints: a busy page is copied back once per checkpoint, not once per operation.
   if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA wal_autocheckpoint=8000", nullptr, nullptr, nullptr);
@@ -528,20 +535,18 @@ RctStatus TRecordFile::Delete() {
 }
 
 bool TRecordFile::ReadWalMark(TWalMark& mark) const {
-  if (!wal_) return false;
-  sqlite3_file* file = nullptr;
-  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods ||
-      file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
-    return false;
+  if (!walFile_) return false;
   void volatile* region = nullptr;
-  if (file->pMethods->xShmMap(file, 0, WAL_INDEX_REGION, 0, &region) != SQLITE_OK || !region) return false;
+  if (walFile_->pMethods->xShmMap(walFile_, 0, WAL_INDEX_REGION, 0, &region) != SQLITE_OK || !region) return false;
   // A commit writes the second copy, then the first: the two alike mean no commit was halfway.
-  const auto* header = static_cast<const volatile std::uint8_t*>(region);
+  const auto* header = static_cast<const volatile std::uint64_t*>(region);
   TWalMark second;
   for (std::size_t i = 0; i < mark.size(); ++i) mark[i] = header[i];
   std::atomic_thread_fence(std::memory_order_seq_cst);
   for (std::size_t i = 0; i < second.size(); ++i) second[i] = header[mark.size() + i];
-  return mark == second && mark[WAL_HEADER_IS_INIT] != 0;
+  std::uint8_t bytes[sizeof mark];
+  std::memcpy(bytes, mark.data(), sizeof bytes);
+  return mark == second && bytes[WAL_HEADER_IS_INIT] != 0;
 }
 
 void TRecordFile::DropReadAhead() {

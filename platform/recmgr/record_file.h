@@ -36,6 +36,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_file;
 
 namespace recmgr {
 
@@ -85,8 +86,8 @@ class TRecordFile {
     std::int64_t seq = 0;
     bool onRecord = false;  // false after the record's deletion
   };
-  // The WAL index header's two copies, as they stood when looked at.
-  using TWalMark = std::array<std::uint8_t, 48>;
+  // The WAL index header, as it stood when looked at.
+  using TWalMark = std::array<std::uint64_t, 6>;
   struct TReadAhead {
     int key = -1;
     bool backwards = false;
@@ -134,7 +135,7 @@ class TRecordFile {
   int schemaVersion_ = -1;
   TPosition position_;
   std::vector<sqlite3_stmt*> statements_;
-  bool wal_ = false;
+  sqlite3_file* walFile_ = nullptr;  // the database file, when in WAL mode
   TReadAhead readAhead_;
 };
 
