@@ -551,6 +551,7 @@ bool TRecordFile::ReadWalMark(TWalMark& mark) const {
 
 void TRecordFile::DropReadAhead() {
   readAhead_.encodings.clear();
+  readAhead_.encodingEnds.clear();
   readAhead_.seqs.clear();
   readAhead_.records.clear();
   readAhead_.next = 0;
@@ -574,7 +575,11 @@ bool TRecordFile::TakeReadAhead(const TGetRequest& request, TGetResult& result) 
   const std::uint8_t* record = ahead.records.data() + ahead.next * definition_.recordLength;
   result.record.assign(record, record + definition_.recordLength);
   ExtractKeyValue(key, result.record, result.keyValue);
-  position_ = TPosition{ahead.key, std::move(ahead.encodings[ahead.next]), ahead.seqs[ahead.next], true};
+  const std::size_t from = ahead.next == 0 ? 0 : ahead.encodingEnds[ahead.next - 1];
+  position_.key = ahead.key;
+  position_.encoding.assign(ahead.encodings, from, ahead.encodingEnds[ahead.next] - from);
+  position_.seq = ahead.seqs[ahead.next];
+  position_.onRecord = true;
   ++ahead.next;
   return true;
 }
@@ -649,7 +654,8 @@ RctStatus TRecordFile::Get(const TGetRequest& request, TGetResult& result) {
       const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, 2));
       if (!data || static_cast<std::size_t>(sqlite3_column_bytes(statement, 2)) != definition_.recordLength) break;
       const char* rowKey = static_cast<const char*>(sqlite3_column_blob(statement, 0));
-      ahead.encodings.emplace_back(rowKey ? rowKey : "", sqlite3_column_bytes(statement, 0));
+      if (rowKey) ahead.encodings.append(rowKey, static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
+      ahead.encodingEnds.push_back(ahead.encodings.size());
       ahead.seqs.push_back(sqlite3_column_int64(statement, 1));
       ahead.records.insert(ahead.records.end(), data, data + definition_.recordLength);
     }

@@ -93,7 +93,8 @@ class TRecordFile {
     bool backwards = false;
     std::size_t batch = 0;  // rows read by the last fill
     TWalMark mark{};
-    std::vector<std::string> encodings;
+    std::string encodings;               // one after the other
+    std::vector<std::size_t> encodingEnds;
     std::vector<std::int64_t> seqs;
     std::vector<std::uint8_t> records;  // recordLength bytes each
     std::size_t next = 0;               // the row a get takes next
