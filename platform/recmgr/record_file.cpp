@@ -19,6 +19,7 @@ constexpr std::uint16_t STORED_MAX_PAGE_SIZE = 4096;
 // read-ahead reads twice as many as before, up to the most.
 constexpr std::size_t FIRST_READ_AHEAD = 16;
 constexpr std::size_t MOST_READ_AHEAD = 1024;
+constexpr std::size_t MOST_READ_AHEAD_BYTES = 256 * 1024;
 // The shared memory of a WAL database is mapped in regions of this size; the header is at the
 // start of the first.
 constexpr int WAL_INDEX_REGION = 32768;
@@ -594,6 +595,7 @@ RctStatus TRecordFile::Get(const TGetRequest& request, TGetResult& result) {
     const bool goingOn = shape.anchored && readAhead_.key == request.keyNumber && readAhead_.batch > 0 &&
                          readAhead_.backwards == shape.descending;
     batch = goingOn ? std::min(readAhead_.batch * 2, MOST_READ_AHEAD) : FIRST_READ_AHEAD;
+    batch = std::max<std::size_t>(1, std::min<std::size_t>(batch, MOST_READ_AHEAD_BYTES / (definition_.recordLength + 1)));
   }
   DropReadAhead();
 

@@ -351,6 +351,13 @@ TEST_F(RecordManager, LongScanSeesWhatAnotherBlockCommitsBetweenCalls) {
   for (int i = 261; i <= JOBS; ++i) ASSERT_EQ(DecodeNode(Get(reader, RCT_OP_GET_NEXT, 0).record).jobNumber, i);
   EXPECT_EQ(name(Get(reader, RCT_OP_GET_NEXT, 0)), "301:A:");
   EXPECT_EQ(Get(reader, RCT_OP_GET_NEXT, 0).status, RCT_STATUS_END_OF_FILE);
+
+  // The file created anew under a scan that has read ahead: the reader's position is gone.
+  ASSERT_EQ(name(Get(reader, RCT_OP_GET_FIRST, 0)), "1:A:");
+  ASSERT_EQ(name(Get(reader, RCT_OP_GET_NEXT, 0)), "2:A:");
+  ASSERT_EQ(CreateFile(writer, Path("NODES.DAT"), NodesSpec()), RCT_STATUS_OK);
+  EXPECT_EQ(Get(reader, RCT_OP_GET_NEXT, 0).status, RCT_STATUS_NO_CURRENT_RECORD);
+  EXPECT_EQ(Get(reader, RCT_OP_GET_FIRST, 0).status, RCT_STATUS_END_OF_FILE);
 }
 
 TEST_F(RecordManager, NullKeyLeavesOutRecordsWhoseKeyIsAllNullBytes) {
