@@ -535,12 +535,16 @@ RctStatus TRecordFile::Delete() {
   return RCT_STATUS_OK;
 }
 
-bool TRecordFile::ReadWalMark(TWalMark& mark) const {
-  if (!walFile_) return false;
+const volatile std::uint64_t* TRecordFile::MapWalHeader() const {
+  if (!walFile_) return nullptr;
   void volatile* region = nullptr;
-  if (walFile_->pMethods->xShmMap(walFile_, 0, WAL_INDEX_REGION, 0, &region) != SQLITE_OK || !region) return false;
+  if (walFile_->pMethods->xShmMap(walFile_, 0, WAL_INDEX_REGION, 0, &region) != SQLITE_OK) return nullptr;
+  return static_cast<const volatile std::uint64_t*>(region);
+}
+
+bool TRecordFile::ReadWalMark(const volatile std::uint64_t* header, TWalMark& mark) {
+  if (!header) return false;
   // A commit writes the second copy, then the first: the two alike mean no commit was halfway.
-  const auto* header = static_cast<const volatile std::uint64_t*>(region);
   TWalMark second;
   for (std::size_t i = 0; i < mark.size(); ++i) mark[i] = header[i];
   std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -558,6 +562,7 @@ void TRecordFile::DropReadAhead() {
   readAhead_.next = 0;
   readAhead_.key = -1;
   readAhead_.batch = 0;
+  readAhead_.header = nullptr;
 }
 
 bool TRecordFile::TakeReadAhead(const TGetRequest& request, TGetResult& result) {
@@ -569,7 +574,7 @@ bool TRecordFile::TakeReadAhead(const TGetRequest& request, TGetResult& result) 
   const TKeyDefinition& key = definition_.keys[static_cast<std::size_t>(ahead.key)];
   if (request.keyRoom < key.ValueLength() || request.dataRoom < definition_.recordLength) return false;
   TWalMark now;
-  if (!ReadWalMark(now) || now != ahead.mark) {
+  if (!ReadWalMark(ahead.header, now) || now != ahead.mark) {
     DropReadAhead();
     return false;
   }
@@ -591,7 +596,7 @@ RctStatus TRecordFile::Get(const TGetRequest& request, TGetResult& result) {
   // How many rows to read: more the longer a scan goes on in one direction.
   std::size_t batch = 1;
   TWalMark before{};
-  if (shape.sequential && ReadWalMark(before)) {
+  if (shape.sequential && ReadWalMark(MapWalHeader(), before)) {
     const bool goingOn = shape.anchored && readAhead_.key == request.keyNumber && readAhead_.batch > 0 &&
                          readAhead_.backwards == shape.descending;
     batch = goingOn ? std::min(readAhead_.batch * 2, MOST_READ_AHEAD) : FIRST_READ_AHEAD;
@@ -673,7 +678,9 @@ RctStatus TRecordFile::Get(const TGetRequest& request, TGetResult& result) {
   // Kept only if no commit came between the two looks at the header: the rows are then the file
   // as it still is.
   TWalMark after;
-  if (batch > 1 && ReadWalMark(after) && after == before) {
+  const volatile std::uint64_t* header = batch > 1 ? MapWalHeader() : nullptr;
+  if (ReadWalMark(header, after) && after == before) {
+    readAhead_.header = header;
     readAhead_.key = request.keyNumber;
     readAhead_.backwards = shape.descending;
     readAhead_.batch = batch;

@@ -93,6 +93,9 @@ class TRecordFile {
     bool backwards = false;
     std::size_t batch = 0;  // rows read by the last fill
     TWalMark mark{};
+    // Where the header is mapped: it stays so while the connection is not used, as between the
+    // calls a read-ahead serves.
+    const volatile std::uint64_t* header = nullptr;
     std::string encodings;               // one after the other
     std::vector<std::size_t> encodingEnds;
     std::vector<std::int64_t> seqs;
@@ -124,8 +127,10 @@ class TRecordFile {
   RctStatus ExecuteOnRecord(std::size_t slot, std::int64_t seq, std::span<const std::uint8_t> data = {});
   RctStatus ChangeKeyEntry(bool add, int keyNumber, const std::string& encoding, std::int64_t seq);
   RctStatus StatusOf(int sqliteResult) const;
-  // False when the header cannot be read or is being written.
-  bool ReadWalMark(TWalMark& mark) const;
+  // Where the WAL index header is mapped, or nullptr.
+  const volatile std::uint64_t* MapWalHeader() const;
+  // False when there is no header or it is being written.
+  static bool ReadWalMark(const volatile std::uint64_t* header, TWalMark& mark);
   // A next or previous answered from the read-ahead; false when it cannot be.
   bool TakeReadAhead(const TGetRequest& request, TGetResult& result);
   void DropReadAhead();
