@@ -1,10 +1,16 @@
 // Inserting 10,000 node rows (112 bytes, the three-segment key of NODES.DAT) through RctCall,
 // each insert its own transaction as the record manager makes it, against a raw SQLite prepared
 // insert of the same rows in one transaction. Prints both times and their ratio on one line.
+// Then the scan of those rows in key 0 order, get-first and get-next through RctCall, against a
+// raw SQLite scan of the same rows in the same order; each is run a few times and the fastest
+// counts.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/dos/dos.h"
 #include "platform/recmgr/recmgr.h"
@@ -29,8 +35,9 @@ bool Check(int rc, sqlite3* db) {
   return false;
 }
 
-double RecordManagerInserts(const std::string& path) {
-  TBlock block;
+constexpr int SCAN_RUNS = 5;
+
+double RecordManagerInserts(TBlock& block, const std::string& path) {
   if (CreateFile(block, path, NodesSpec()) != RCT_STATUS_OK) return -1;
   auto start = Clock::now();
   for (long i = 0; i < ROWS; ++i) {
@@ -39,9 +46,55 @@ double RecordManagerInserts(const std::string& path) {
       return -1;
     }
   }
-  double elapsed = MillisecondsSince(start);
-  CloseFile(block);
-  return elapsed;
+  return MillisecondsSince(start);
+}
+
+double RecordManagerScan(TBlock& block) {
+  double best = -1;
+  for (int run = 0; run < SCAN_RUNS; ++run) {
+    std::array<std::uint8_t, 112> data{};
+    std::array<std::uint8_t, RCT_MAX_KEY_LENGTH> key{};
+    long rows = 0;
+    auto start = Clock::now();
+    for (std::uint16_t op = RCT_OP_GET_FIRST;; op = RCT_OP_GET_NEXT) {
+      std::uint16_t length = data.size();
+      RctStatus status = RctCall(op, block.get(), data.data(), &length, key.data(), RCT_MAX_KEY_LENGTH, 0);
+      if (status == RCT_STATUS_END_OF_FILE) break;
+      if (status != RCT_STATUS_OK) return -1;
+      ++rows;
+    }
+    double elapsed = MillisecondsSince(start);
+    if (rows != ROWS) return -1;
+    best = best < 0 ? elapsed : std::min(best, elapsed);
+  }
+  return best;
+}
+
+double RawScan(const std::filesystem::path& path) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+  sqlite3_stmt* scan = nullptr;
+  double best = -1;
+  if (Check(sqlite3_prepare_v2(db, "SELECT x.k, r.data FROM key0 AS x CROSS JOIN records AS r ON r.seq = x.seq "
+                               "ORDER BY x.k, x.seq", -1, &scan, nullptr), db)) {
+    for (int run = 0; run < SCAN_RUNS; ++run) {
+      std::array<std::uint8_t, 112> data{};
+      long rows = 0;
+      auto start = Clock::now();
+      while (sqlite3_step(scan) == SQLITE_ROW) {
+        if (sqlite3_column_bytes(scan, 1) != static_cast<int>(data.size())) break;
+        std::memcpy(data.data(), sqlite3_column_blob(scan, 1), data.size());
+        ++rows;
+      }
+      double elapsed = MillisecondsSince(start);
+      sqlite3_reset(scan);
+      if (rows != ROWS) break;
+      best = best < 0 ? elapsed : std::min(best, elapsed);
+    }
+  }
+  sqlite3_finalize(scan);
+  sqlite3_close(db);
+  return best;
 }
 
 // The same rows through one prepared insert: all in one transaction, or (for reference: the floor
@@ -82,16 +135,24 @@ double RawInserts(const std::filesystem::path& path, bool oneTransaction) {
 int main() {
   if (RctStart("/m:32/p:2048/f:20/u:2/l:8") != RCT_STATUS_OK) return 1;
   std::string dir = MakeDosDirectory("BENCH");
-  double viaCall = RecordManagerInserts(dir + "NODES.DAT");
-  dos::ResolvedPath raw, rawEach;
+  TBlock block;
+  double viaCall = RecordManagerInserts(block, dir + "NODES.DAT");
+  double scanViaCall = viaCall < 0 ? -1 : RecordManagerScan(block);
+  CloseFile(block);
+  dos::ResolvedPath nodes, raw, rawEach;
+  dos::ResolvePath(dir + "NODES.DAT", nodes, dos::ResolveFor::Existing);
+  double scanRaw = RawScan(nodes.hostPath);
   dos::ResolvePath(dir + "RAW.DB", raw, dos::ResolveFor::Create);
   dos::ResolvePath(dir + "RAWEACH.DB", rawEach, dos::ResolveFor::Create);
   double viaRaw = RawInserts(raw.hostPath, true);
   double viaRawEach = RawInserts(rawEach.hostPath, false);
   RctStop();
-  if (viaCall < 0 || viaRaw <= 0 || viaRawEach < 0) return 1;
+  if (viaCall < 0 || viaRaw <= 0 || viaRawEach < 0 || scanViaCall < 0 || scanRaw <= 0) return 1;
   std::printf("recmgr: %ld NodeRecord inserts through RctCall %.1f ms, raw SQLite in one transaction %.1f ms, "
               "ratio %.2f (goal <= 2); raw SQLite with a transaction per row %.1f ms\n",
               ROWS, viaCall, viaRaw, viaCall / viaRaw, viaRawEach);
+  std::printf("recmgr: scan of the %ld rows by get-first and get-next through RctCall %.2f ms (%.2f us a row), "
+              "raw SQLite scan %.2f ms: ratio %.2f\n",
+              ROWS, scanViaCall, scanViaCall * 1000 / ROWS, scanRaw, scanViaCall / scanRaw);
   return 0;
 }

@@ -44,8 +44,7 @@ std::string NodeDetailCaption(const std::string& server, const std::string& clie
 // ---- TNodeNameList -----------------------------------------------------------------------------
 
 bool TNodeNameList::Shows(std::string_view name) const {
-  for (std::uint16_t i = 0; i < count_; ++i)
-    if (codec::TextOf(names_[i]) == name) return true;
+  if (remembered_.find(name) != remembered_.end()) return true;
   if (count_ < MAX_REMEMBERED_NODE_NAMES) return false;
   // Past what is remembered the list box itself is asked, byte-wise as above.
   char text[NODE_NAME_ROOM] = {};
@@ -59,12 +58,16 @@ void TNodeNameList::AddDistinctNodeName(std::string_view name) {
   if (Shows(name)) return;
   const std::string text(name);
   if (box_->AddString(text.c_str()) < 0) return;
-  if (count_ < MAX_REMEMBERED_NODE_NAMES) codec::CopyText(names_[count_++], text);
+  if (count_ < MAX_REMEMBERED_NODE_NAMES) {
+    remembered_.insert(text);
+    ++count_;
+  }
 }
 
 void TNodeNameList::Clear() {
   box_->ClearList();
   count_ = 0;
+  remembered_.clear();
 }
 
 // ---- TNodeStatusDialog -------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "console/status/script_log.h"
 #include "platform/owl/owl.h"
@@ -30,9 +31,15 @@ class TNodeNameList {
  private:
   bool Shows(std::string_view name) const;
 
+  // The first MAX_REMEMBERED_NODE_NAMES names, hashed: a scan asks once per row.
+  struct TNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+
   owl::TListBox* box_;
   std::uint16_t count_ = 0;
-  char names_[MAX_REMEMBERED_NODE_NAMES][NODE_NAME_ROOM] = {};
+  std::unordered_set<std::string, TNameHash, std::equal_to<>> remembered_;
 };
 
 class TNodeStatusDialog : public owl::TDialog {

@@ -44,6 +44,7 @@ struct TRecordManager {
   recmgr::TStartOptions options;
   std::vector<TOpenEntry> entries;
   std::uint32_t nextGeneration = 1;
+  recmgr::TGetResult got;  // kept so that a scan does not allocate for every record
 };
 
 TRecordManager& Manager() {
@@ -148,7 +149,7 @@ recmgr::TGetMode GetModeOf(std::uint16_t operation) {
   }
 }
 
-RctStatus GetRecord(TRecordFile& file, std::uint16_t operation, void* data, std::uint16_t* dataLength,
+RctStatus GetRecord(TRecordFile& file, recmgr::TGetResult& result, std::uint16_t operation, void* data, std::uint16_t* dataLength,
                     void* keyBuffer, std::uint8_t keyLength, std::int8_t keyNumber) {
   if (!data || !dataLength) return RCT_STATUS_DATA_BUFFER_TOO_SHORT;
   if (!keyBuffer) return RCT_STATUS_KEY_BUFFER_TOO_SHORT;
@@ -158,7 +159,6 @@ RctStatus GetRecord(TRecordFile& file, std::uint16_t operation, void* data, std:
   request.keyValue = std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(keyBuffer), keyLength);
   request.dataRoom = *dataLength;
   request.keyRoom = keyLength;
-  recmgr::TGetResult result;
   RctStatus status = file.Get(request, result);
   if (status == RCT_STATUS_DATA_BUFFER_TOO_SHORT) *dataLength = static_cast<std::uint16_t>(result.neededLength);
   if (status != RCT_STATUS_OK) return status;
@@ -239,6 +239,6 @@ RctStatus RctCall(std::uint16_t operation, void* positionBlock, void* data, std:
     case RCT_OP_INSERT: return file.Insert(keyNumber, RecordOf(data, dataLength));
     case RCT_OP_UPDATE: return file.Update(keyNumber, RecordOf(data, dataLength));
     case RCT_OP_DELETE: return file.Delete();
-    default: return GetRecord(file, operation, data, dataLength, keyBuffer, keyLength, keyNumber);
+    default: return GetRecord(file, manager.got, operation, data, dataLength, keyBuffer, keyLength, keyNumber);
   }
 }

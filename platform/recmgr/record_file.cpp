@@ -4,6 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <system_error>
 
 namespace recmgr {
@@ -12,6 +15,15 @@ namespace {
 
 constexpr int BUSY_TIMEOUT_MS = 10000;
 constexpr std::uint16_t STORED_MAX_PAGE_SIZE = 4096;
+// A get-first or get-last reads this many records; each next or previous that runs out of
+// read-ahead reads twice as many as before, up to the most.
+constexpr std::size_t FIRST_READ_AHEAD = 16;
+constexpr std::size_t MOST_READ_AHEAD = 1024;
+constexpr std::size_t MOST_READ_AHEAD_BYTES = 256 * 1024;
+// The shared memory of a WAL database is mapped in regions of this size; the header is at the
+// start of the first.
+constexpr int WAL_INDEX_REGION = 32768;
+constexpr std::size_t WAL_HEADER_IS_INIT = 12;
 
 enum : std::size_t {
   SLOT_BEGIN,
@@ -49,18 +61,19 @@ struct TGetShape {
   bool descending;
   bool anchored;   // binds the position's (k, seq)
   bool searched;   // binds a key value
+  bool sequential; // reads ahead: ?3 rows
 };
 // Indexed by TGetMode.
 constexpr TGetShape GET_SHAPES[9] = {
-    {"", false, false, false},                          // First
-    {"", true, false, false},                           // Last
-    {"WHERE (x.k, x.seq) > (?1, ?2)", false, true, false},  // Next
-    {"WHERE (x.k, x.seq) < (?1, ?2)", true, true, false},   // Previous
-    {"WHERE x.k = ?1", false, false, true},              // Equal
-    {"WHERE x.k > ?1", false, false, true},              // Greater
-    {"WHERE x.k >= ?1", false, false, true},             // GreaterOrEqual
-    {"WHERE x.k < ?1", true, false, true},               // Less
-    {"WHERE x.k <= ?1", true, false, true},              // LessOrEqual
+    {"", false, false, false, true},                          // First
+    {"", true, false, false, true},                           // Last
+    {"WHERE (x.k, x.seq) > (?1, ?2)", false, true, false, true},  // Next
+    {"WHERE (x.k, x.seq) < (?1, ?2)", true, true, false, true},   // Previous
+    {"WHERE x.k = ?1", false, false, true, false},             // Equal
+    {"WHERE x.k > ?1", false, false, true, false},             // Greater
+    {"WHERE x.k >= ?1", false, false, true, false},            // GreaterOrEqual
+    {"WHERE x.k < ?1", true, false, true, false},              // Less
+    {"WHERE x.k <= ?1", true, false, true, false},             // LessOrEqual
 };
 
 std::string SqlForSlot(std::size_t slot) {
@@ -77,7 +90,8 @@ std::string SqlForSlot(std::size_t slot) {
       const char* direction = shape.descending ? " DESC" : "";
       // CROSS JOIN keeps the key table outermost: the scan follows the key's order.
       return "SELECT x.k, x.seq, r.data FROM " + table + " AS x CROSS JOIN records AS r ON r.seq = x.seq " +
-             shape.where + " ORDER BY x.k" + direction + ", x.seq" + direction + " LIMIT 1";
+             shape.where + " ORDER BY x.k" + direction + ", x.seq" + direction +
+             (shape.sequential ? " LIMIT ?3" : " LIMIT 1");
     }
   }
 }
@@ -179,7 +193,20 @@ RctStatus TRecordFile::Configure() {
   sqlite3_busy_timeout(db_, BUSY_TIMEOUT_MS);
   // WAL lets readers go on while one process writes; synchronous=NORMAL still keeps every
   // committed operation across the end of a process (only power loss could take the last ones).
-  int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  sqlite3_stmt* mode = nullptr;
+  bool wal = false;
+  int rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr);
+  if (rc == SQLITE_OK && (rc = sqlite3_step(mode)) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0));
+    wal = text && std::string_view(text) == "wal";
+    rc = SQLITE_OK;
+  }
+  sqlite3_finalize(mode);
+  // Its shared memory is where commits show; a VFS without one gives no read-ahead.
+  sqlite3_file* file = nullptr;
+  if (wal && sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+      file->pMethods && file->pMethods->iVersion >= 2 && file->pMethods->xShmMap)
+    walFile_ = file;
   if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   // Fewer checkpoints: a busy page is copied back once per checkpoint, not once per operation.
   if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA wal_autocheckpoint=8000", nullptr, nullptr, nullptr);
@@ -237,6 +264,7 @@ RctStatus TRecordFile::Create(const std::filesystem::path& path, const TFileDefi
 }
 
 RctStatus TRecordFile::Recreate(const TFileDefinition& definition) {
+  DropReadAhead();
   FinalizeAll();
   TTransaction transaction(*this);
   RctStatus status = transaction.Begin(true, false);
@@ -283,6 +311,7 @@ RctStatus TRecordFile::Recreate(const TFileDefinition& definition) {
 }
 
 RctStatus TRecordFile::Close() {
+  DropReadAhead();
   FinalizeAll();
   int rc = sqlite3_close(db_);
   if (rc != SQLITE_OK) return StatusOf(rc);
@@ -350,6 +379,7 @@ RctStatus TRecordFile::CheckSchema() {
     statements_[slot] = nullptr;
   }
   position_ = TPosition{};
+  DropReadAhead();
   if (RctStatus status = LoadDefinition(); status != RCT_STATUS_OK) return status;
   schemaVersion_ = version;
   return RCT_STATUS_OK;
@@ -412,6 +442,7 @@ RctStatus TRecordFile::ChangeKeyEntry(bool add, int keyNumber, const std::string
 }
 
 RctStatus TRecordFile::Insert(int keyNumber, std::span<const std::uint8_t> record) {
+  DropReadAhead();
   TTransaction transaction(*this);
   RctStatus status = BeginRecordWrite(transaction, keyNumber, record);
   if (status != RCT_STATUS_OK) return status;
@@ -437,6 +468,7 @@ RctStatus TRecordFile::Insert(int keyNumber, std::span<const std::uint8_t> recor
 }
 
 RctStatus TRecordFile::Update(int keyNumber, std::span<const std::uint8_t> record) {
+  DropReadAhead();
   TTransaction transaction(*this);
   RctStatus status = BeginRecordWrite(transaction, keyNumber, record);
   if (status != RCT_STATUS_OK) return status;
@@ -475,6 +507,7 @@ RctStatus TRecordFile::Update(int keyNumber, std::span<const std::uint8_t> recor
 }
 
 RctStatus TRecordFile::Delete() {
+  DropReadAhead();
   if (readOnly_) return RCT_STATUS_READ_ONLY;
   TTransaction transaction(*this);
   RctStatus status = transaction.Begin(true);
@@ -502,7 +535,75 @@ RctStatus TRecordFile::Delete() {
   return RCT_STATUS_OK;
 }
 
+const volatile std::uint64_t* TRecordFile::MapWalHeader() const {
+  if (!walFile_) return nullptr;
+  void volatile* region = nullptr;
+  if (walFile_->pMethods->xShmMap(walFile_, 0, WAL_INDEX_REGION, 0, &region) != SQLITE_OK) return nullptr;
+  return static_cast<const volatile std::uint64_t*>(region);
+}
+
+bool TRecordFile::ReadWalMark(const volatile std::uint64_t* header, TWalMark& mark) {
+  if (!header) return false;
+  // A commit writes the second copy, then the first: the two alike mean no commit was halfway.
+  TWalMark second;
+  for (std::size_t i = 0; i < mark.size(); ++i) mark[i] = header[i];
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  for (std::size_t i = 0; i < second.size(); ++i) second[i] = header[mark.size() + i];
+  std::uint8_t bytes[sizeof mark];
+  std::memcpy(bytes, mark.data(), sizeof bytes);
+  return mark == second && bytes[WAL_HEADER_IS_INIT] != 0;
+}
+
+void TRecordFile::DropReadAhead() {
+  readAhead_.encodings.clear();
+  readAhead_.encodingEnds.clear();
+  readAhead_.seqs.clear();
+  readAhead_.records.clear();
+  readAhead_.next = 0;
+  readAhead_.key = -1;
+  readAhead_.batch = 0;
+  readAhead_.header = nullptr;
+}
+
+bool TRecordFile::TakeReadAhead(const TGetRequest& request, TGetResult& result) {
+  TReadAhead& ahead = readAhead_;
+  if (request.mode != TGetMode::Next && request.mode != TGetMode::Previous) return false;
+  if (ahead.next >= ahead.seqs.size() || ahead.key != request.keyNumber ||
+      ahead.backwards != (request.mode == TGetMode::Previous))
+    return false;
+  const TKeyDefinition& key = definition_.keys[static_cast<std::size_t>(ahead.key)];
+  if (request.keyRoom < key.ValueLength() || request.dataRoom < definition_.recordLength) return false;
+  TWalMark now;
+  if (!ReadWalMark(ahead.header, now) || now != ahead.mark) {
+    DropReadAhead();
+    return false;
+  }
+  const std::uint8_t* record = ahead.records.data() + ahead.next * definition_.recordLength;
+  result.record.assign(record, record + definition_.recordLength);
+  ExtractKeyValue(key, result.record, result.keyValue);
+  const std::size_t from = ahead.next == 0 ? 0 : ahead.encodingEnds[ahead.next - 1];
+  position_.key = ahead.key;
+  position_.encoding.assign(ahead.encodings, from, ahead.encodingEnds[ahead.next] - from);
+  position_.seq = ahead.seqs[ahead.next];
+  position_.onRecord = true;
+  ++ahead.next;
+  return true;
+}
+
 RctStatus TRecordFile::Get(const TGetRequest& request, TGetResult& result) {
+  if (TakeReadAhead(request, result)) return RCT_STATUS_OK;
+  const TGetShape& shape = GET_SHAPES[static_cast<std::size_t>(request.mode)];
+  // How many rows to read: more the longer a scan goes on in one direction.
+  std::size_t batch = 1;
+  TWalMark before{};
+  if (shape.sequential && ReadWalMark(MapWalHeader(), before)) {
+    const bool goingOn = shape.anchored && readAhead_.key == request.keyNumber && readAhead_.batch > 0 &&
+                         readAhead_.backwards == shape.descending;
+    batch = goingOn ? std::min(readAhead_.batch * 2, MOST_READ_AHEAD) : FIRST_READ_AHEAD;
+    batch = std::max<std::size_t>(1, std::min<std::size_t>(batch, MOST_READ_AHEAD_BYTES / (definition_.recordLength + 1)));
+  }
+  DropReadAhead();
+
   TTransaction transaction(*this);
   RctStatus status = transaction.Begin(false);
   if (status != RCT_STATUS_OK) return status;
@@ -515,7 +616,6 @@ RctStatus TRecordFile::Get(const TGetRequest& request, TGetResult& result) {
     result.neededLength = definition_.recordLength;
     return RCT_STATUS_DATA_BUFFER_TOO_SHORT;
   }
-  const TGetShape& shape = GET_SHAPES[static_cast<std::size_t>(request.mode)];
 
   std::string anchor;
   std::int64_t anchorSeq = 0;
@@ -547,6 +647,7 @@ RctStatus TRecordFile::Get(const TGetRequest& request, TGetResult& result) {
     TStatementUse use(statement);
     if (shape.searched || shape.anchored) BindBlob(statement, 1, anchor.data(), anchor.size());
     if (shape.anchored) sqlite3_bind_int64(statement, 2, anchorSeq);
+    if (shape.sequential) sqlite3_bind_int64(statement, 3, static_cast<std::int64_t>(batch));
     int rc = sqlite3_step(statement);
     if (rc == SQLITE_DONE) return shape.searched ? RCT_STATUS_KEY_NOT_FOUND : RCT_STATUS_END_OF_FILE;
     if (rc != SQLITE_ROW) return StatusOf(rc);
@@ -554,11 +655,39 @@ RctStatus TRecordFile::Get(const TGetRequest& request, TGetResult& result) {
     found = TPosition{request.keyNumber, std::string(k ? k : "", sqlite3_column_bytes(statement, 0)),
                       sqlite3_column_int64(statement, 1), true};
     ColumnBytes(statement, 2, result.record);
+    // The rows after it, whole ones only: a bad row is left for its own get to report.
+    TReadAhead& ahead = readAhead_;
+    while (batch > 1 && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
+      const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, 2));
+      if (!data || static_cast<std::size_t>(sqlite3_column_bytes(statement, 2)) != definition_.recordLength) break;
+      const char* rowKey = static_cast<const char*>(sqlite3_column_blob(statement, 0));
+      if (rowKey) ahead.encodings.append(rowKey, static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
+      ahead.encodingEnds.push_back(ahead.encodings.size());
+      ahead.seqs.push_back(sqlite3_column_int64(statement, 1));
+      ahead.records.insert(ahead.records.end(), data, data + definition_.recordLength);
+    }
   }
-  if (result.record.size() != definition_.recordLength) return RCT_STATUS_IO_ERROR;
-  if ((status = transaction.Commit()) != RCT_STATUS_OK) return status;
+  if (result.record.size() != definition_.recordLength) status = RCT_STATUS_IO_ERROR;
+  if (status == RCT_STATUS_OK) status = transaction.Commit();
+  if (status != RCT_STATUS_OK) {
+    DropReadAhead();
+    return status;
+  }
   ExtractKeyValue(key, result.record, result.keyValue);
   position_ = std::move(found);
+  // Kept only if no commit came between the two looks at the header: the rows are then the file
+  // as it still is.
+  TWalMark after;
+  const volatile std::uint64_t* header = batch > 1 ? MapWalHeader() : nullptr;
+  if (ReadWalMark(header, after) && after == before) {
+    readAhead_.header = header;
+    readAhead_.key = request.keyNumber;
+    readAhead_.backwards = shape.descending;
+    readAhead_.batch = batch;
+    readAhead_.mark = before;
+  } else {
+    DropReadAhead();
+  }
   return RCT_STATUS_OK;
 }
 

@@ -15,8 +15,16 @@
 // deletion, so next and previous go on from where the record was. Another process recreating the
 // file changes its schema; the next operation notices, reloads the definition and drops the
 // position.
+//
+// A first, last, next or previous reads the records that follow in its direction too, in the same
+// transaction, and the next calls in that direction take them from memory as long as the file is
+// unchanged: every commit, by any connection of any process, changes the WAL index header in the
+// shared memory that all of them map, and a read-ahead is used only while that header is what it
+// was before and after the transaction that read it. Any other operation through the block drops
+// it. Without a readable header (no WAL) every get is its own transaction.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -28,6 +36,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_file;
 
 namespace recmgr {
 
@@ -77,6 +86,22 @@ class TRecordFile {
     std::int64_t seq = 0;
     bool onRecord = false;  // false after the record's deletion
   };
+  // The WAL index header, as it stood when looked at.
+  using TWalMark = std::array<std::uint64_t, 6>;
+  struct TReadAhead {
+    int key = -1;
+    bool backwards = false;
+    std::size_t batch = 0;  // rows read by the last fill
+    TWalMark mark{};
+    // Where the header is mapped: it stays so while the connection is not used, as between the
+    // calls a read-ahead serves.
+    const volatile std::uint64_t* header = nullptr;
+    std::string encodings;               // one after the other
+    std::vector<std::size_t> encodingEnds;
+    std::vector<std::int64_t> seqs;
+    std::vector<std::uint8_t> records;  // recordLength bytes each
+    std::size_t next = 0;               // the row a get takes next
+  };
   struct TKeyState {
     std::vector<std::uint8_t> value;
     std::string encoding;
@@ -102,6 +127,13 @@ class TRecordFile {
   RctStatus ExecuteOnRecord(std::size_t slot, std::int64_t seq, std::span<const std::uint8_t> data = {});
   RctStatus ChangeKeyEntry(bool add, int keyNumber, const std::string& encoding, std::int64_t seq);
   RctStatus StatusOf(int sqliteResult) const;
+  // Where the WAL index header is mapped, or nullptr.
+  const volatile std::uint64_t* MapWalHeader() const;
+  // False when there is no header or it is being written.
+  static bool ReadWalMark(const volatile std::uint64_t* header, TWalMark& mark);
+  // A next or previous answered from the read-ahead; false when it cannot be.
+  bool TakeReadAhead(const TGetRequest& request, TGetResult& result);
+  void DropReadAhead();
 
   sqlite3* db_ = nullptr;
   bool readOnly_ = false;
@@ -109,6 +141,8 @@ class TRecordFile {
   int schemaVersion_ = -1;
   TPosition position_;
   std::vector<sqlite3_stmt*> statements_;
+  sqlite3_file* walFile_ = nullptr;  // the database file, when in WAL mode
+  TReadAhead readAhead_;
 };
 
 }  // namespace recmgr

@@ -143,6 +143,30 @@ TEST_F(SharedFile, TwoProcessesInsertAtOnceWhileAReaderScans) {
   }
 }
 
+// Rows another process commits while a long scan is halfway come in that scan's next calls.
+TEST_F(SharedFile, ScanSeesRowsAnotherProcessCommitsHalfway) {
+  TBlock block;
+  ASSERT_EQ(OpenFile(block, path_), RCT_STATUS_OK);
+  for (long i = 0; i < 5; ++i) ASSERT_EQ(Insert(block, NodeRow(1, i)), RCT_STATUS_OK);
+  for (long i = 0; i < 200; ++i) ASSERT_EQ(Insert(block, NodeRow(3, i)), RCT_STATUS_OK);
+  // Three rows of job 1 read: what was read ahead reaches into job 3, past where job 2 goes.
+  TGot got = Get(block, RCT_OP_GET_FIRST, 0);
+  for (int i = 0; i < 2 && got.status == RCT_STATUS_OK; ++i) got = Get(block, RCT_OP_GET_NEXT, 0);
+  ASSERT_EQ(got.status, RCT_STATUS_OK);
+
+  THelper writer(path_, 2, 0, 20);
+  while (writer.NextAcknowledged() >= 0) {}
+  ASSERT_EQ(WEXITSTATUS(writer.Wait()), 0);
+  std::map<std::uint16_t, int> rest;
+  for (got = Get(block, RCT_OP_GET_NEXT, 0); got.status == RCT_STATUS_OK; got = Get(block, RCT_OP_GET_NEXT, 0)) {
+    std::uint16_t job = DecodeNode(got.record).jobNumber;
+    ASSERT_GE(CheckNodeRow(got.record, job), 0);
+    ++rest[job];
+  }
+  EXPECT_EQ(got.status, RCT_STATUS_END_OF_FILE);
+  EXPECT_EQ(rest, (std::map<std::uint16_t, int>{{1, 2}, {2, 20}, {3, 200}}));
+}
+
 TEST_F(SharedFile, KilledWriterLeavesEveryAcknowledgedRow) {
   std::set<long> acknowledged;
   long next = 0;

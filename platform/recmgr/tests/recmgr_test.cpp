@@ -315,6 +315,51 @@ TEST_F(RecordManager, EachBlockHasItsOwnPosition) {
   EXPECT_EQ(Scan(writer, 0).size(), 2u);
 }
 
+// A long scan reads ahead; what another block commits between two calls still shows in the very
+// next one, in either direction, wherever the scan is in its read-ahead.
+TEST_F(RecordManager, LongScanSeesWhatAnotherBlockCommitsBetweenCalls) {
+  TBlock writer, reader;
+  CreateOpen(writer, "NODES.DAT", NodesSpec());
+  constexpr std::uint16_t JOBS = 300;
+  for (std::uint16_t job = 1; job <= JOBS; ++job) ASSERT_EQ(Insert(writer, NodeBytes(job, "A", "")), RCT_STATUS_OK);
+  ASSERT_EQ(OpenFile(reader, Path("NODES.DAT"), RCT_MODE_READ_ONLY), RCT_STATUS_OK);
+  auto name = [](const TGot& got) { return got.status == RCT_STATUS_OK ? NodeNames({got.record})[0] : "-"; };
+
+  ASSERT_EQ(name(Get(reader, RCT_OP_GET_FIRST, 0)), "1:A:");
+  for (int i = 2; i <= 100; ++i) ASSERT_EQ(DecodeNode(Get(reader, RCT_OP_GET_NEXT, 0).record).jobNumber, i);
+  // Just ahead of the reader: one row inserted, the next one deleted, the one after updated.
+  ASSERT_EQ(Insert(writer, NodeBytes(100, "B", "")), RCT_STATUS_OK);
+  ASSERT_EQ(Get(writer, RCT_OP_GET_EQUAL, 0, NodeBytes(101, "A", "")).status, RCT_STATUS_OK);
+  ASSERT_EQ(Delete(writer), RCT_STATUS_OK);
+  ASSERT_EQ(Get(writer, RCT_OP_GET_EQUAL, 0, NodeBytes(102, "A", "")).status, RCT_STATUS_OK);
+  ASSERT_EQ(Update(writer, NodeBytes(102, "A", "", 40)), RCT_STATUS_OK);
+  EXPECT_EQ(name(Get(reader, RCT_OP_GET_NEXT, 0)), "100:B:");
+  TGot updated = Get(reader, RCT_OP_GET_NEXT, 0);
+  EXPECT_EQ(name(updated), "102:A:");
+  EXPECT_EQ(DecodeNode(updated.record).status, 40);
+  for (int i = 103; i <= 150; ++i) ASSERT_EQ(DecodeNode(Get(reader, RCT_OP_GET_NEXT, 0).record).jobNumber, i);
+
+  // Backwards from the end, then the row just behind the reader deleted.
+  ASSERT_EQ(name(Get(reader, RCT_OP_GET_LAST, 0)), "300:A:");
+  for (int i = JOBS - 1; i >= 260; --i) ASSERT_EQ(DecodeNode(Get(reader, RCT_OP_GET_PREVIOUS, 0).record).jobNumber, i);
+  ASSERT_EQ(Get(writer, RCT_OP_GET_EQUAL, 0, NodeBytes(259, "A", "")).status, RCT_STATUS_OK);
+  ASSERT_EQ(Delete(writer), RCT_STATUS_OK);
+  EXPECT_EQ(name(Get(reader, RCT_OP_GET_PREVIOUS, 0)), "258:A:");
+  // Turning round gives the rows the reader has passed, not the read-ahead of the other direction.
+  EXPECT_EQ(name(Get(reader, RCT_OP_GET_NEXT, 0)), "260:A:");
+  ASSERT_EQ(Insert(writer, NodeBytes(JOBS + 1, "A", "")), RCT_STATUS_OK);
+  for (int i = 261; i <= JOBS; ++i) ASSERT_EQ(DecodeNode(Get(reader, RCT_OP_GET_NEXT, 0).record).jobNumber, i);
+  EXPECT_EQ(name(Get(reader, RCT_OP_GET_NEXT, 0)), "301:A:");
+  EXPECT_EQ(Get(reader, RCT_OP_GET_NEXT, 0).status, RCT_STATUS_END_OF_FILE);
+
+  // The file created anew under a scan that has read ahead: the reader's position is gone.
+  ASSERT_EQ(name(Get(reader, RCT_OP_GET_FIRST, 0)), "1:A:");
+  ASSERT_EQ(name(Get(reader, RCT_OP_GET_NEXT, 0)), "2:A:");
+  ASSERT_EQ(CreateFile(writer, Path("NODES.DAT"), NodesSpec()), RCT_STATUS_OK);
+  EXPECT_EQ(Get(reader, RCT_OP_GET_NEXT, 0).status, RCT_STATUS_NO_CURRENT_RECORD);
+  EXPECT_EQ(Get(reader, RCT_OP_GET_FIRST, 0).status, RCT_STATUS_END_OF_FILE);
+}
+
 TEST_F(RecordManager, NullKeyLeavesOutRecordsWhoseKeyIsAllNullBytes) {
   // Key 0 unique on the first 4 bytes; key 1 on bytes 5-8, null when all spaces.
   TBytes fileSpec = BuildSpec(48, 8, 2, {{1, 4, 0}, {5, 4, RCT_KEY_NULL | RCT_KEY_MODIFIABLE, 0, ' '}});
