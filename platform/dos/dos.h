@@ -102,6 +102,31 @@ std::vector<DriveEntry> ListDrives();  // in letter order
 using VolumeResolver = std::function<std::optional<std::filesystem::path>(std::string_view volume)>;
 void SetVolumeResolver(VolumeResolver resolver);
 
+// The network's rights on a mapped drive: the network layer installs a hook that answers, for a
+// directory of a network drive or volume, the rights the mapping's connection has there. Each
+// open, create, delete, rename, directory creation and removal and search on such a drive asks it
+// and is DOSERR_ACCESS_DENIED without the right it needs; local drives never ask. A hook that
+// answers nothing (a mapping it does not own) lets the operation through. A mapping whose tag
+// holds a ':' belongs to such a client: in a process without its hook every operation on it is
+// refused, since nothing can tell its rights.
+enum : std::uint32_t {
+  NET_RIGHT_READ = 0x01,
+  NET_RIGHT_WRITE = 0x02,
+  NET_RIGHT_CREATE = 0x08,
+  NET_RIGHT_ERASE = 0x10,
+  NET_RIGHT_FILE_SCAN = 0x40,
+  NET_RIGHT_MODIFY = 0x80,
+};
+struct RightsRequest {
+  char drive = 0;                          // 0 for a volume path
+  std::string_view tag;                    // the mapping's tag
+  std::string_view volume;                 // of a volume path
+  const std::filesystem::path& root;       // the drive's host root as mapped
+  std::string_view directory;              // below the root, upper case, '\' between names; "" the root
+};
+using RightsHook = std::function<std::optional<std::uint32_t>(const RightsRequest& request)>;
+void SetRightsHook(RightsHook hook);
+
 // Current drive and per-drive current directory are process-wide, as under DOS. A drive whose
 // mapping changes starts again at its root; a current drive that is no longer a drive gives way
 // to C:. A volume path has no current directory: ChangeDirectory refuses it (DOSERR_INVALID_DRIVE).

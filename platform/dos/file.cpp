@@ -301,6 +301,8 @@ DosResult OpenFile(std::string_view path, std::uint16_t mode, TDosFile& file) {
   if (DosResult rc = detail::Resolve(path, ResolveFor::Existing, entry); rc != DOS_OK) return rc;
   if (!S_ISREG(entry.st.st_mode)) return DOSERR_ACCESS_DENIED;
   if (CanWrite(mode) && detail::IsReadOnly(entry.st)) return DOSERR_ACCESS_DENIED;
+  const std::uint32_t needed = (CanRead(mode) ? NET_RIGHT_READ : 0u) | (CanWrite(mode) ? NET_RIGHT_WRITE : 0u);
+  if (DosResult rc = detail::CheckRights(entry, detail::RightsOn::Parent, needed); rc != DOS_OK) return rc;
 
   detail::TFd fd;
   struct stat st {};
@@ -324,6 +326,11 @@ DosResult CreateFile(std::string_view path, std::uint16_t attributes, std::uint1
     if (exclusive) return DOSERR_FILE_EXISTS;
     if (!S_ISREG(entry.st.st_mode) || detail::IsReadOnly(entry.st)) return DOSERR_ACCESS_DENIED;
   }
+  // A new file needs the create right; emptying one that is there, the write right.
+  if (DosResult rc = detail::CheckRights(entry, detail::RightsOn::Parent,
+                                         entry.pub.exists ? NET_RIGHT_WRITE : NET_RIGHT_CREATE);
+      rc != DOS_OK)
+    return rc;
 
   detail::TFd fd;
   struct stat st {};

@@ -20,6 +20,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/dos/internal.h"
@@ -65,6 +66,16 @@ DosResult RenameNoReplace(const TLeaf& from, const TLeaf& to, bool directory) {
   return DOS_OK;
 }
 
+// Renaming needs the modify right where the entry is, and the create right in another directory
+// it moves to.
+DosResult CheckMoveRights(const TResolvedEntry& source, const TResolvedEntry& target) {
+  if (source.real.empty() || target.real.empty()) return DOSERR_ACCESS_DENIED;  // a drive's root
+  if (DosResult rc = detail::CheckRights(source, detail::RightsOn::Parent, NET_RIGHT_MODIFY); rc != DOS_OK) return rc;
+  const bool sameDirectory = source.real.size() == target.real.size() &&
+                             std::equal(source.real.begin(), source.real.end() - 1, target.real.begin());
+  return sameDirectory ? DosResult{DOS_OK} : detail::CheckRights(target, detail::RightsOn::Parent, NET_RIGHT_CREATE);
+}
+
 bool SameDevice(const TResolvedEntry& a, const TResolvedEntry& b) {
   if (a.pub.drive != 0 && b.pub.drive != 0) return a.pub.drive == b.pub.drive;
   return a.rootReal == b.rootReal;
@@ -77,6 +88,7 @@ DosResult DeleteFile(std::string_view path) {
   TLeaf leaf;
   if (DosResult rc = ResolveLeaf(path, ResolveFor::Existing, entry, leaf); rc != DOS_OK) return rc;
   if (!S_ISREG(entry.st.st_mode) || detail::IsReadOnly(entry.st)) return DOSERR_ACCESS_DENIED;
+  if (DosResult rc = detail::CheckRights(entry, detail::RightsOn::Parent, NET_RIGHT_ERASE); rc != DOS_OK) return rc;
   return WhileFileNotOpen(leaf, [&]() -> DosResult {
     return ::unlinkat(leaf.parent.Get(), leaf.name.c_str(), 0) == 0 ? DosResult{DOS_OK} : detail::FromErrno(errno);
   });
@@ -88,6 +100,7 @@ DosResult RenameFile(std::string_view from, std::string_view to) {
   if (DosResult rc = detail::Resolve(to, ResolveFor::Create, target); rc != DOS_OK) return rc;
   if (!SameDevice(source, target)) return DOSERR_NOT_SAME_DEVICE;
   if (target.pub.exists) return DOSERR_ACCESS_DENIED;  // never replaces, not even itself
+  if (DosResult rc = CheckMoveRights(source, target); rc != DOS_OK) return rc;
 
   TLeaf sourceLeaf, targetLeaf;
   if (DosResult rc = detail::OpenParent(source, sourceLeaf.parent, sourceLeaf.name); rc != DOS_OK) return rc;
@@ -102,6 +115,7 @@ DosResult MakeDirectory(std::string_view path) {
   TLeaf leaf;
   if (DosResult rc = ResolveLeaf(path, ResolveFor::Create, entry, leaf); rc != DOS_OK) return rc;
   if (entry.pub.exists) return DOSERR_ACCESS_DENIED;
+  if (DosResult rc = detail::CheckRights(entry, detail::RightsOn::Parent, NET_RIGHT_CREATE); rc != DOS_OK) return rc;
   if (::mkdirat(leaf.parent.Get(), leaf.name.c_str(), 0777) != 0)
     return errno == EEXIST ? DosResult{DOSERR_ACCESS_DENIED} : detail::FromErrno(errno);
   return DOS_OK;
@@ -114,6 +128,7 @@ DosResult RemoveDirectory(std::string_view path) {
   if (rc != DOS_OK) return rc;
   if (!entry.pub.isDirectory) return DOSERR_PATH_NOT_FOUND;
   if (entry.real.empty()) return DOSERR_ACCESS_DENIED;  // a drive's root
+  if (rc = detail::CheckRights(entry, detail::RightsOn::Entry, NET_RIGHT_ERASE); rc != DOS_OK) return rc;
   for (const auto& [letter, dir] : detail::CurrentDirectories()) {
     detail::TResolvedEntry current;
     if (detail::Resolve(std::string(1, letter) + ":" + dir, ResolveFor::Existing, current) == DOS_OK &&

@@ -75,6 +75,7 @@ DosResult FindFirst(std::string_view pattern, std::uint16_t attributeMask, TFind
   if (rc == DOSERR_FILE_NOT_FOUND) return DOSERR_PATH_NOT_FOUND;
   if (rc != DOS_OK) return rc;
   if (!dir.pub.isDirectory) return DOSERR_PATH_NOT_FOUND;
+  if (rc = detail::CheckRights(dir, detail::RightsOn::Entry, NET_RIGHT_FILE_SCAN); rc != DOS_OK) return rc;
   if (namePart.empty() || attributeMask == ATTR_VOLUME) return DOSERR_FILE_NOT_FOUND;
 
   // List through a descriptor reached by the link-free walk.

@@ -65,10 +65,11 @@ class TFd {
 
 // ---- drives and resolution ------------------------------------------------------------------
 
-// The host root of a drive letter (upper-case), or false when the letter is no drive.
-bool DriveRoot(char letter, std::filesystem::path& root);
+// The host root of a drive letter (upper-case), or false when the letter is no drive. `tag`, when
+// given, gets the tag of a network mapping (empty for a local drive).
+bool DriveRoot(char letter, std::filesystem::path& root, std::string* tag = nullptr);
 // The current drive and its host root in one look at the mappings; false when it is no drive.
-bool CurrentDriveRoot(char& letter, std::filesystem::path& root);
+bool CurrentDriveRoot(char& letter, std::filesystem::path& root, std::string* tag = nullptr);
 // The stored current directory of a drive ("\" or "\A\B").
 std::string CurrentDirectoryOf(char letter);
 // Every drive's current directory, for the rmdir check.
@@ -78,6 +79,10 @@ bool ResolveVolume(std::string_view volume, std::filesystem::path& root);
 
 struct TResolvedEntry {
   ResolvedPath pub;
+  std::string volume;               // of a volume path
+  std::string tag;                  // of a network drive's mapping; empty for a local drive
+  bool network = false;             // a mapped drive or a volume: the network's rights decide
+  std::filesystem::path driveRoot;  // the root as mapped (before links are resolved)
   std::filesystem::path rootReal;   // realpath of the drive or volume root
   std::vector<std::string> real;    // real components below rootReal, last one the entry itself
   struct stat st {};                // valid when pub.exists
@@ -96,6 +101,17 @@ bool StatEntryInside(const std::filesystem::path& rootReal, const std::filesyste
                      const std::string& name, struct stat& st);
 
 bool IsReadOnly(const struct stat& st);
+
+// ---- network rights -------------------------------------------------------------------------
+
+enum class RightsOn {
+  Parent,  // the directory that holds the entry
+  Entry,   // the entry itself, a directory
+};
+
+// DOS_OK on a local drive, or where the rights hook gives the connection `needed` in that
+// directory; DOSERR_ACCESS_DENIED otherwise.
+DosResult CheckRights(const TResolvedEntry& entry, RightsOn on, std::uint32_t needed);
 
 // ---- share modes ----------------------------------------------------------------------------
 

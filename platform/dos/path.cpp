@@ -166,7 +166,7 @@ DosResult SplitInto(std::string_view text, std::vector<std::string>& components,
   return DOS_OK;
 }
 
-DosResult ParsePath(std::string_view path, ResolveFor mode, TParsedPath& out, fs::path& root) {
+DosResult ParsePath(std::string_view path, ResolveFor mode, TParsedPath& out, fs::path& root, std::string& tag) {
   if (path.size() > MAX_PATH) return DOSERR_FILENAME_TOO_LONG;
   if (path.empty()) return DOSERR_PATH_NOT_FOUND;
   std::string text(path);
@@ -187,12 +187,12 @@ DosResult ParsePath(std::string_view path, ResolveFor mode, TParsedPath& out, fs
         if (IsForbiddenNameChar(static_cast<unsigned char>(c))) return DOSERR_INVALID_DRIVE;
       out.volume = ToUpperAscii(driveSpec);
     }
-  } else if (!CurrentDriveRoot(out.drive, root)) {
+  } else if (!CurrentDriveRoot(out.drive, root, &tag)) {
     return DOSERR_INVALID_DRIVE;
   }
 
   if (out.drive != 0 && root.empty()) {
-    if (!DriveRoot(out.drive, root)) return DOSERR_INVALID_DRIVE;
+    if (!DriveRoot(out.drive, root, &tag)) return DOSERR_INVALID_DRIVE;
   } else if (out.drive == 0 && !ResolveVolume(out.volume, root)) {
     return DOSERR_INVALID_DRIVE;
   }
@@ -264,7 +264,12 @@ DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out) {
   out = TResolvedEntry{};
   TParsedPath parsed;
   fs::path root;
-  if (DosResult rc = ParsePath(path, mode, parsed, root); rc != DOS_OK) return rc;
+  std::string tag;
+  if (DosResult rc = ParsePath(path, mode, parsed, root, tag); rc != DOS_OK) return rc;
+  out.network = parsed.drive == 0 || !tag.empty();
+  out.tag = std::move(tag);
+  out.volume = parsed.volume;
+  out.driveRoot = root;
 
   TFd rootFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   std::string rootReal;

@@ -52,6 +52,13 @@ std::string JoinPath(const std::string& base, std::string_view rest) {
   return base + "\\" + std::string(rest);
 }
 
+// Installed when the program links this client, before it touches a drive: a drive that another
+// process mapped is checked from the first operation on.
+[[maybe_unused]] const bool g_rightsHookInstalled = [] {
+  dos::SetRightsHook([](const dos::RightsRequest& request) { return TWorkstationClient::Get().DriveRights(request); });
+  return true;
+}();
+
 }  // namespace
 
 TWorkstationClient& TWorkstationClient::Get() {
@@ -176,6 +183,77 @@ KrResult TWorkstationClient::ServerOf(std::uint16_t id, TServer*& server, Client
   }
   if (out != nullptr) *out = connection;
   return KR_SUCCESS;
+}
+
+KrResult TWorkstationClient::SessionOf(std::uint16_t id, std::optional<TServerSession>& session,
+                                       ClientConnection* out) {
+  auto lock = Lock();
+  session.reset();
+  TServer* server = nullptr;
+  ClientConnection connection;
+  if (KrResult rc = ServerOf(id, server, &connection); rc != KR_SUCCESS) return rc;
+  session.emplace(*server, connection.number);
+  if (out != nullptr) *out = connection;
+  return KR_SUCCESS;
+}
+
+const DriveMapping* TWorkstationClient::RightsMappingOf(const dos::RightsRequest& request) {
+  auto& kept = rightsMappings_[static_cast<std::size_t>(request.drive - 'A')];
+  if (kept && kept->tag == request.tag && kept->root == request.root) return &kept->mapping;
+  kept.reset();
+  DriveMapping mapping;
+  if (QueryDrive(request.drive, mapping) != KR_SUCCESS || MappingTag(mapping.connection) != request.tag) return nullptr;
+  kept = TRightsMapping{std::string(request.tag), request.root, mapping};
+  return &kept->mapping;
+}
+
+TServer* TWorkstationClient::RightsServerOf(std::uint16_t id, ObjectId& user) {
+  auto kept = rightsConnections_.find(id);
+  if (kept != rightsConnections_.end()) {
+    auto open = servers_.find(kept->second.server);
+    if (open != servers_.end() && open->second->IsCurrent() &&
+        open->second->RightsGeneration() == kept->second.generation) {
+      user = kept->second.user;
+      return open->second.get();
+    }
+    rightsConnections_.erase(kept);
+  }
+  TServer* server = nullptr;
+  ClientConnection connection;
+  if (ServerOf(id, server, &connection) != KR_SUCCESS) return nullptr;
+  user = connection.userId;
+  rightsConnections_[id] = TRightsConnection{connection.server, user, server->RightsGeneration()};
+  return server;
+}
+
+std::optional<std::uint32_t> TWorkstationClient::DriveRights(const dos::RightsRequest& request) {
+  auto lock = Lock();
+  std::uint16_t id = 0;
+  ServerPath path;
+  path.exists = true;
+  path.isDirectory = true;
+  if (request.drive != 0) {
+    if (!request.tag.starts_with(TAG_PREFIX)) return std::nullopt;
+    const DriveMapping* mapping = RightsMappingOf(request);
+    if (mapping == nullptr) return 0;  // a mapping of ours whose connection is gone
+    id = mapping->connection;
+    path.volume = mapping->volume;
+    path.path = JoinPath(mapping->path, request.directory);
+  } else {
+    id = CurrentConnection();
+    path.path = std::string(request.directory);
+  }
+  ObjectId user = 0;
+  TServer* server = id == 0 ? nullptr : RightsServerOf(id, user);
+  if (server == nullptr) return 0;
+  if (request.drive == 0) {
+    VolumeEntry volume;
+    if (server->FindVolume(request.volume, volume) != KR_SUCCESS) return 0;
+    path.volume = volume.number;
+  }
+  std::uint32_t rights = 0;
+  if (server->GetEffectiveRights(user, path, rights) != KR_SUCCESS) return 0;
+  return rights;
 }
 
 KrResult TWorkstationClient::Attach(std::string_view serverName, std::uint16_t& id) {

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "platform/netos/client/workstation_client.h"
-#include "platform/netos/krnetapi.h"
+#include "platform/netos/krnetapi/krnetapi.h"
 #include "platform/netos/kvnet/kvnet.h"
 
 namespace kvnet {
