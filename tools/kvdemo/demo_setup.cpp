@@ -54,23 +54,31 @@ KrResult MakeUser(TServer& server, std::string_view name, std::string_view passw
   return KR_SUCCESS;
 }
 
+// A console user is made as the installer makes one: security equivalent to SUPERVISOR, which
+// gives the rights the console needs on the server's files.
 bool EnsureConsoleUser(TServer& server, std::string_view user, const TPasswordSource& readPassword, TReport& report,
                        std::string& error) {
   netos::ObjectEntry found;
   if (server.LookupObject(user, netos::OT_USER, found) == KR_SUCCESS) {
     report.push_back("User " + found.name + " is there already.");
-    return true;
+  } else {
+    std::string password;
+    if (!readPassword(password)) {
+      error = "no password was read for the new user " + netos::UpperName(user);
+      return false;
+    }
+    if (KrResult rc = MakeUser(server, user, password); rc != KR_SUCCESS) {
+      error = Described("the user " + netos::UpperName(user) + " could not be made", rc);
+      return false;
+    }
+    report.push_back("User " + netos::UpperName(user) + " made.");
   }
-  std::string password;
-  if (!readPassword(password)) {
-    error = "no password was read for the new user " + netos::UpperName(user);
+  if (netos::UpperName(user) == "SUPERVISOR") return true;
+  const KrResult rc = server.AddObjectToSet(user, netos::OT_USER, "SECURITY_EQUALS", "SUPERVISOR", netos::OT_USER);
+  if (rc != KR_SUCCESS && rc != KR_ALREADY_MEMBER) {
+    error = Described(netos::UpperName(user) + " could not be made security equivalent to SUPERVISOR", rc);
     return false;
   }
-  if (KrResult rc = MakeUser(server, user, password); rc != KR_SUCCESS) {
-    error = Described("the user " + netos::UpperName(user) + " could not be made", rc);
-    return false;
-  }
-  report.push_back("User " + netos::UpperName(user) + " made.");
   return true;
 }
 
