@@ -46,7 +46,8 @@ KrResult CheckName(std::string_view name, std::size_t maxLength) {
   if (name.empty() || name.size() > maxLength) return KR_INVALID_NAME;
   for (char c : name) {
     if (c == '*' || c == '?') return KR_WILDCARD_NOT_ALLOWED;
-    if (static_cast<unsigned char>(c) < 0x21 && c != ' ') return KR_INVALID_NAME;
+    // Blanks, control and non-ASCII characters: a name the network's utilities could not type.
+    if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E) return KR_INVALID_NAME;
     if (std::string_view("/\\:,;").find(c) != std::string_view::npos) return KR_INVALID_NAME;
   }
   return KR_SUCCESS;

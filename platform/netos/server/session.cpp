@@ -253,4 +253,13 @@ KrResult TServerSession::GetJobFilePath(ObjectId queue, std::uint32_t job, std::
   return server_.GetJobFilePath(queue, job, path);
 }
 
+std::vector<QueueEntry> TServerSession::ListQueues() {
+  std::vector<QueueEntry> visible;
+  for (auto& queue : server_.ListQueues()) {
+    ObjectEntry object;
+    if (GetObject(queue.id, object) == KR_SUCCESS) visible.push_back(std::move(queue));
+  }
+  return visible;
+}
+
 }  // namespace netos

@@ -77,6 +77,8 @@ class TServerSession {
   KrResult RemoveQueueJob(ObjectId queue, std::uint32_t job);
   KrResult ListQueueJobs(ObjectId queue, std::vector<std::uint32_t>& jobs);
   KrResult GetJobFilePath(ObjectId queue, std::uint32_t job, std::filesystem::path& path);
+  // The queues the caller may see.
+  std::vector<QueueEntry> ListQueues();
 
   // ---- what every connection may see ---------------------------------------------------------
   KrResult GetAddress(std::array<std::uint8_t, NET_ADDRESS_SIZE>& address) { return server_.GetAddress(address); }
