@@ -87,10 +87,10 @@ int Open(const TArguments& args, std::size_t index, TActingSession& server) {
 }
 
 int ShowObjects(const TArguments& args) {
-  TActingSession server;
-  if (int rc = Open(args, 2, server); rc != EXIT_DONE) return rc;
   std::uint16_t type = netos::OT_WILD;
   if (args.size() > 4 || (args.size() == 4 && !ParseType(args[3], type))) return BadUsage("show objects SERVER [TYPE]");
+  TActingSession server;
+  if (int rc = Open(args, 2, server); rc != EXIT_DONE) return rc;
   std::cout << "ID        TYPE    FLAGS SECURITY NAME\n";
   ObjectId last = 0xFFFFFFFF;
   netos::ObjectEntry object;
@@ -103,11 +103,11 @@ int ShowObjects(const TArguments& args) {
 }
 
 int ShowProperties(const TArguments& args) {
-  TActingSession server;
-  if (int rc = Open(args, 2, server); rc != EXIT_DONE) return rc;
   std::uint16_t type = netos::OT_WILD;
   if (args.size() < 4 || args.size() > 5 || (args.size() == 5 && !ParseType(args[4], type)))
     return BadUsage("show properties SERVER OBJECT [TYPE]");
+  TActingSession server;
+  if (int rc = Open(args, 2, server); rc != EXIT_DONE) return rc;
   netos::ObjectEntry object;
   if (KrResult rc = server->LookupObject(args[3], type, object); rc != KR_SUCCESS) return Refused("object " + args[3], rc);
   std::cout << object.name << " (" << TypeText(object.type) << ", ID " << Hex(object.id, 8) << ", security "
@@ -143,9 +143,9 @@ int ShowProperties(const TArguments& args) {
 }
 
 int ShowTrustees(const TArguments& args) {
+  if (args.size() != 3) return BadUsage("show trustees SERVER");
   TActingSession server;
   if (int rc = Open(args, 2, server); rc != EXIT_DONE) return rc;
-  if (args.size() != 3) return BadUsage("show trustees SERVER");
   if (!server->IsSupervisor()) return Refused("trustees", KR_NO_SET_PRIVILEGE);
   std::unique_ptr<TServer> all;
   if (KrResult rc = TServer::Open(args[2], all); rc != KR_SUCCESS) return Refused("server", rc);
@@ -158,9 +158,9 @@ int ShowTrustees(const TArguments& args) {
 }
 
 int ShowQueues(const TArguments& args) {
+  if (args.size() != 3) return BadUsage("show queues SERVER");
   TActingSession server;
   if (int rc = Open(args, 2, server); rc != EXIT_DONE) return rc;
-  if (args.size() != 3) return BadUsage("show queues SERVER");
   std::cout << "ID        STATUS    JOBS  NAME                                            DIRECTORY\n";
   for (const auto& q : server->ListQueues()) {
     std::vector<std::uint32_t> jobs;
@@ -173,9 +173,9 @@ int ShowQueues(const TArguments& args) {
 }
 
 int ShowJobs(const TArguments& args) {
+  if (args.size() != 4) return BadUsage("show jobs SERVER QUEUE");
   TActingSession server;
   if (int rc = Open(args, 2, server); rc != EXIT_DONE) return rc;
-  if (args.size() != 4) return BadUsage("show jobs SERVER QUEUE");
   netos::ObjectEntry queue;
   if (KrResult rc = server->LookupObject(args[3], netos::OT_WILD, queue); rc != KR_SUCCESS)
     return Refused("queue " + args[3], rc);
