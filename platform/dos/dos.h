@@ -194,9 +194,17 @@ class TDosFile {
   std::uint16_t mode_ = 0;
   bool pendingCr_ = false;  // text mode: a CR held back at the end of a read
   bool dirty_ = false;      // written since opened or since SetDateTime: Close stamps the time
+  bool device_ = false;     // NUL: reads nothing, swallows writes, never stamped
   std::filesystem::path hostPath_;
 };
 
+// Names are DOS names: a new entry gets the name DOS made of it (upper case, cut to 8 and 3
+// characters, a trailing dot dropped), a name DOS refused (a blank, "+", "=", ";", ",", "[", "]"
+// and the other forbidden characters, a second dot) is DOSERR_PATH_NOT_FOUND. The device names
+// CON, NUL, AUX, PRN, LPT1-LPT3, COM1-COM4 and CLOCK$, with or without an extension, name devices
+// in every directory: NUL opens and creates as an empty file that swallows what is written, the
+// others, and every other operation on a device name, are DOSERR_ACCESS_DENIED.
+//
 // Opens an existing file; a directory or a read-only file opened for writing is
 // DOSERR_ACCESS_DENIED, a share-mode conflict DOSERR_SHARING_VIOLATION.
 DosResult OpenFile(std::string_view path, std::uint16_t mode, TDosFile& file);
@@ -208,6 +216,12 @@ DosResult CreateFile(std::string_view path, std::uint16_t attributes, std::uint1
 
 DosResult DeleteFile(std::string_view path);
 DosResult RenameFile(std::string_view from, std::string_view to);  // never replaces: DOSERR_ACCESS_DENIED
+// Puts `from` in the place of `to` in one step (a rename that replaces), as a delete of `to` and a
+// rename would: DOSERR_SHARING_VIOLATION while any handle has either open (a program holding the
+// file deny-write keeps it), DOSERR_ACCESS_DENIED for a read-only `to`; a missing `to` is a plain
+// rename. On a mapped drive it needs the erase right where `to` is and the modify right where
+// `from` is (and the create right there when the directories differ).
+DosResult ReplaceFile(std::string_view from, std::string_view to);
 DosResult MakeDirectory(std::string_view path);
 DosResult RemoveDirectory(std::string_view path);
 DosResult GetFileAttributes(std::string_view path, std::uint16_t& attributes);
@@ -232,7 +246,8 @@ struct TFindData {
   std::uint16_t mask = 0;
 };
 
-// Normal files always match; hidden, system and directory entries only when in the mask.
+// Normal files always match; hidden, system and directory entries only when in the mask (the
+// hidden and system attributes as SetFileAttributes or CreateFile kept them).
 // Order is stable: names sorted case-insensitively. "*.JCF", "KR????.JCF", "*.*".
 // Names that are no 8.3 names are not seen, nor are "." and "..". Nothing found is
 // DOSERR_FILE_NOT_FOUND from FindFirst; the end of the entries DOSERR_NO_MORE_FILES from FindNext.

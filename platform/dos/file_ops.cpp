@@ -7,9 +7,10 @@
 //
 // Attributes: read-only is the owner write bit (cleared: read-only); the programs run as root,
 // which ignores permission bits, so the layer itself refuses writing, deleting or replacing a
-// read-only file. Directory comes from the file type. Hidden, system and archive are not stored:
-// SetFileAttributes accepts and ignores them (read-only on a directory too), and refuses the
-// directory and volume bits as DOS did.
+// read-only file. Directory comes from the file type. Hidden, system and archive are kept in an
+// extended attribute of the host file (user.kv.dosattr), set by SetFileAttributes and by a
+// create that asks for them; read-only on a directory is ignored, and the directory and volume
+// bits are refused as DOS did.
 //
 // Deleting or renaming a file that some open handle holds is a sharing violation, as with DOS's
 // file sharing loaded; rename never replaces an existing name (renameat2 with RENAME_NOREPLACE, or
@@ -36,8 +37,14 @@ struct TLeaf {
   std::string name;
 };
 
-DosResult ResolveLeaf(std::string_view path, ResolveFor mode, TResolvedEntry& entry, TLeaf& leaf) {
+// Resolves a name that must not be a device's.
+DosResult ResolveEntry(std::string_view path, ResolveFor mode, TResolvedEntry& entry) {
   if (DosResult rc = detail::Resolve(path, mode, entry); rc != DOS_OK) return rc;
+  return entry.device == detail::TDevice::NONE ? DosResult{DOS_OK} : DosResult{DOSERR_ACCESS_DENIED};
+}
+
+DosResult ResolveLeaf(std::string_view path, ResolveFor mode, TResolvedEntry& entry, TLeaf& leaf) {
+  if (DosResult rc = ResolveEntry(path, mode, entry); rc != DOS_OK) return rc;
   return detail::OpenParent(entry, leaf.parent, leaf.name);
 }
 
@@ -96,8 +103,8 @@ DosResult DeleteFile(std::string_view path) {
 
 DosResult RenameFile(std::string_view from, std::string_view to) {
   TResolvedEntry source, target;
-  if (DosResult rc = detail::Resolve(from, ResolveFor::Existing, source); rc != DOS_OK) return rc;
-  if (DosResult rc = detail::Resolve(to, ResolveFor::Create, target); rc != DOS_OK) return rc;
+  if (DosResult rc = ResolveEntry(from, ResolveFor::Existing, source); rc != DOS_OK) return rc;
+  if (DosResult rc = ResolveEntry(to, ResolveFor::Create, target); rc != DOS_OK) return rc;
   if (!SameDevice(source, target)) return DOSERR_NOT_SAME_DEVICE;
   if (target.pub.exists) return DOSERR_ACCESS_DENIED;  // never replaces, not even itself
   if (DosResult rc = CheckMoveRights(source, target); rc != DOS_OK) return rc;
@@ -108,6 +115,30 @@ DosResult RenameFile(std::string_view from, std::string_view to) {
   if (S_ISDIR(source.st.st_mode)) return RenameNoReplace(sourceLeaf, targetLeaf, true);
   if (!S_ISREG(source.st.st_mode)) return DOSERR_ACCESS_DENIED;
   return WhileFileNotOpen(sourceLeaf, [&] { return RenameNoReplace(sourceLeaf, targetLeaf, false); });
+}
+
+DosResult ReplaceFile(std::string_view from, std::string_view to) {
+  TResolvedEntry source, target;
+  if (DosResult rc = ResolveEntry(from, ResolveFor::Existing, source); rc != DOS_OK) return rc;
+  if (DosResult rc = ResolveEntry(to, ResolveFor::Create, target); rc != DOS_OK) return rc;
+  if (!SameDevice(source, target)) return DOSERR_NOT_SAME_DEVICE;
+  if (!target.pub.exists) return RenameFile(from, to);
+  if (!S_ISREG(source.st.st_mode) || !S_ISREG(target.st.st_mode) || detail::IsReadOnly(target.st))
+    return DOSERR_ACCESS_DENIED;
+  if (source.st.st_dev == target.st.st_dev && source.st.st_ino == target.st.st_ino) return DOSERR_ACCESS_DENIED;
+  if (DosResult rc = detail::CheckRights(target, detail::RightsOn::Parent, NET_RIGHT_ERASE); rc != DOS_OK) return rc;
+  if (DosResult rc = CheckMoveRights(source, target); rc != DOS_OK) return rc;
+  TLeaf sourceLeaf, targetLeaf;
+  if (DosResult rc = detail::OpenParent(source, sourceLeaf.parent, sourceLeaf.name); rc != DOS_OK) return rc;
+  if (DosResult rc = detail::OpenParent(target, targetLeaf.parent, targetLeaf.name); rc != DOS_OK) return rc;
+  return WhileFileNotOpen(targetLeaf, [&] {
+    return WhileFileNotOpen(sourceLeaf, [&]() -> DosResult {
+      return ::renameat(sourceLeaf.parent.Get(), sourceLeaf.name.c_str(), targetLeaf.parent.Get(),
+                        targetLeaf.name.c_str()) == 0
+                 ? DosResult{DOS_OK}
+                 : detail::FromErrno(errno);
+    });
+  });
 }
 
 DosResult MakeDirectory(std::string_view path) {
@@ -123,7 +154,7 @@ DosResult MakeDirectory(std::string_view path) {
 
 DosResult RemoveDirectory(std::string_view path) {
   TResolvedEntry entry;
-  DosResult rc = detail::Resolve(path, ResolveFor::Existing, entry);
+  DosResult rc = ResolveEntry(path, ResolveFor::Existing, entry);
   if (rc == DOSERR_FILE_NOT_FOUND) return DOSERR_PATH_NOT_FOUND;
   if (rc != DOS_OK) return rc;
   if (!entry.pub.isDirectory) return DOSERR_PATH_NOT_FOUND;
@@ -149,6 +180,7 @@ DosResult GetFileAttributes(std::string_view path, std::uint16_t& attributes) {
   attributes = ATTR_NORMAL;
   if (entry.pub.isDirectory) attributes |= ATTR_DIRECTORY;
   if (detail::IsReadOnly(entry.st)) attributes |= ATTR_READONLY;
+  if (entry.pub.exists) attributes |= detail::KeptAttributes(entry.pub.hostPath);
   return DOS_OK;
 }
 
@@ -156,13 +188,16 @@ DosResult SetFileAttributes(std::string_view path, std::uint16_t attributes) {
   if ((attributes & (ATTR_DIRECTORY | ATTR_VOLUME)) != 0) return DOSERR_ACCESS_DENIED;
   TResolvedEntry entry;
   TLeaf leaf;
-  if (DosResult rc = detail::Resolve(path, ResolveFor::Existing, entry); rc != DOS_OK) return rc;
-  if (!S_ISREG(entry.st.st_mode)) return DOS_OK;
+  if (DosResult rc = ResolveEntry(path, ResolveFor::Existing, entry); rc != DOS_OK) return rc;
+  if (entry.real.empty()) return DOSERR_ACCESS_DENIED;  // a drive's root
   if (DosResult rc = detail::OpenParent(entry, leaf.parent, leaf.name); rc != DOS_OK) return rc;
-  // fchmod through a descriptor opened without following links: the mode lands on this file.
+  // fchmod and the kept attributes through a descriptor opened without following links: they
+  // land on this file.
   TFd fd(::openat(leaf.parent.Get(), leaf.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat st {};
   if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0) return detail::FromErrno(errno);
+  if (DosResult rc = detail::KeepAttributes(fd.Get(), attributes); rc != DOS_OK) return rc;
+  if (!S_ISREG(st.st_mode)) return DOS_OK;
   mode_t mode = (attributes & ATTR_READONLY) != 0 ? st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) : st.st_mode | S_IWUSR;
   if (::fchmod(fd.Get(), mode & 07777) != 0) return detail::FromErrno(errno);
   return DOS_OK;

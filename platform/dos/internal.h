@@ -33,6 +33,16 @@ bool IsForbiddenNameChar(unsigned char c);
 // A name DOS could have shown: 1-8 characters, optionally a dot and 1-3 more, no forbidden ones.
 bool IsShortName(std::string_view name);
 
+// The name DOS made of a name for a new entry: upper case, base cut to 8 characters and
+// extension to 3, a trailing dot dropped. DOSERR_PATH_NOT_FOUND for a name DOS refused: a blank,
+// '+', '=', ';', ',', '[', ']', '"' or any other forbidden character, a second dot, nothing before
+// the dot.
+DosResult DosNameOf(std::string_view name, std::string& dosName);
+
+// The DOS devices, named with or without an extension in any directory.
+enum class TDevice { NONE, NUL, OTHER };
+TDevice DeviceOf(std::string_view name);
+
 // ---- host errors ----------------------------------------------------------------------------
 
 // The DOS error for a failed host call; `fallback` for errors with no closer DOS meaning.
@@ -83,6 +93,7 @@ struct TResolvedEntry {
   std::string tag;                  // of a network drive's mapping; empty for a local drive
   bool network = false;             // a mapped drive or a volume: the network's rights decide
   std::filesystem::path driveRoot;  // the root as mapped (before links are resolved)
+  TDevice device = TDevice::NONE;   // the name is a device's: nothing on disk is touched
   std::filesystem::path rootReal;   // realpath of the drive or volume root
   std::vector<std::string> real;    // real components below rootReal, last one the entry itself
   struct stat st {};                // valid when pub.exists
@@ -101,6 +112,13 @@ bool StatEntryInside(const std::filesystem::path& rootReal, const std::filesyste
                      const std::string& name, struct stat& st);
 
 bool IsReadOnly(const struct stat& st);
+
+// Hidden, system and archive, kept as an extended attribute of the host file; 0 where none was
+// stored (or the file system keeps none).
+inline constexpr std::uint16_t KEPT_ATTRIBUTES = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
+std::uint16_t KeptAttributes(const std::filesystem::path& hostPath);
+// Stores them on an open descriptor of the file; DOS_OK where the file system keeps none.
+DosResult KeepAttributes(int fd, std::uint16_t attributes);
 
 // ---- network rights -------------------------------------------------------------------------
 

@@ -47,4 +47,30 @@ bool IsShortName(std::string_view name) {
   return true;
 }
 
+DosResult DosNameOf(std::string_view name, std::string& dosName) {
+  dosName.clear();
+  if (name.ends_with('.') && name != "." && name != "..") name.remove_suffix(1);
+  const std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  if (base.empty() || ext.find('.') != std::string_view::npos) return DOSERR_PATH_NOT_FOUND;
+  for (std::string_view part : {base, ext})
+    for (char c : part)
+      if (IsForbiddenNameChar(static_cast<unsigned char>(c)) || std::strchr(" +,;=[]", c) != nullptr)
+        return DOSERR_PATH_NOT_FOUND;
+  dosName = ToUpperAscii(base.substr(0, 8));
+  if (!ext.empty()) dosName += "." + ToUpperAscii(ext.substr(0, 3));
+  return DOS_OK;
+}
+
+TDevice DeviceOf(std::string_view name) {
+  static constexpr std::string_view DEVICES[] = {"CON",  "AUX",  "PRN",  "LPT1", "LPT2",  "LPT3",
+                                                 "COM1", "COM2", "COM3", "COM4", "CLOCK$"};
+  const std::string base = ToUpperAscii(name.substr(0, name.find('.')));
+  if (base == "NUL") return TDevice::NUL;
+  for (std::string_view device : DEVICES)
+    if (base == device) return TDevice::OTHER;
+  return TDevice::NONE;
+}
+
 }  // namespace dos::detail
