@@ -47,6 +47,10 @@ enum : DosResult {
   DOSERR_FILENAME_TOO_LONG = 206,
 };
 
+// The DOS error for a failed host call (an errno value): the one table of them, for every layer
+// that reaches the host itself. `fallback` for errors with no closer DOS meaning.
+DosResult DosErrorOf(int error, DosResult fallback = DOSERR_ACCESS_DENIED);
+
 // File attributes.
 enum : std::uint16_t {
   ATTR_NORMAL = 0x00,

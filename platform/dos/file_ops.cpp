@@ -133,6 +133,13 @@ DosResult ReplaceFile(std::string_view from, std::string_view to) {
   if (DosResult rc = detail::OpenParent(target, targetLeaf.parent, targetLeaf.name); rc != DOS_OK) return rc;
   return WhileFileNotOpen(targetLeaf, [&] {
     return WhileFileNotOpen(sourceLeaf, [&]() -> DosResult {
+      // The new contents reach the disk before the name does, so a crash leaves one whole file.
+      TFd data(::openat(sourceLeaf.parent.Get(), sourceLeaf.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+      // It keeps the host permissions of the file it replaces.
+      if (data.Get() >= 0) {
+        ::fchmod(data.Get(), target.st.st_mode & 07777);
+        ::fsync(data.Get());
+      }
       return ::renameat(sourceLeaf.parent.Get(), sourceLeaf.name.c_str(), targetLeaf.parent.Get(),
                         targetLeaf.name.c_str()) == 0
                  ? DosResult{DOS_OK}

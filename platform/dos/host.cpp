@@ -1,4 +1,5 @@
-// Host error numbers as DOS error numbers, and the owned descriptor.
+// Host error numbers as DOS error numbers (the one table of them), the kept attributes and the
+// owned descriptor.
 #include <cerrno>
 
 #include <sys/xattr.h>
@@ -8,7 +9,11 @@
 
 namespace dos::detail {
 
-DosResult FromErrno(int error, DosResult fallback) {
+}  // namespace dos::detail
+
+namespace dos {
+
+DosResult DosErrorOf(int error, DosResult fallback) {
   switch (error) {
     case ENOENT: return DOSERR_FILE_NOT_FOUND;
     case ENOTDIR: return DOSERR_PATH_NOT_FOUND;
@@ -32,6 +37,10 @@ DosResult FromErrno(int error, DosResult fallback) {
     default: return fallback;
   }
 }
+
+}  // namespace dos
+
+namespace dos::detail {
 
 namespace {
 constexpr const char* ATTRIBUTES_XATTR = "user.kv.dosattr";

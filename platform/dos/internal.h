@@ -16,18 +16,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos.h"
 
 namespace dos::detail {
 
 // ---- names ----------------------------------------------------------------------------------
 
-inline char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-inline char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-std::string ToUpperAscii(std::string_view text);
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
-// Case-insensitive order with byte order breaking ties, so a listing is the same on every run.
-bool LessIgnoreCase(std::string_view a, std::string_view b);
+using dos::EqualsIgnoreCase;
+using dos::LessIgnoreCase;
+using dos::ToLowerAscii;
+using dos::ToUpperAscii;
 // A character DOS never allows in a name (control characters, wildcards, separators).
 bool IsForbiddenNameChar(unsigned char c);
 // A name DOS could have shown: 1-8 characters, optionally a dot and 1-3 more, no forbidden ones.
@@ -45,8 +44,9 @@ TDevice DeviceOf(std::string_view name);
 
 // ---- host errors ----------------------------------------------------------------------------
 
-// The DOS error for a failed host call; `fallback` for errors with no closer DOS meaning.
-DosResult FromErrno(int error, DosResult fallback = DOSERR_ACCESS_DENIED);
+inline DosResult FromErrno(int error, DosResult fallback = DOSERR_ACCESS_DENIED) {
+  return DosErrorOf(error, fallback);
+}
 
 struct TDirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }

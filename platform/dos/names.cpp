@@ -1,37 +1,11 @@
-// DOS name rules: ASCII case folding, the characters DOS forbids, and what an 8.3 name is.
-//
-// Case folding is ASCII only: names of this system are ASCII, and bytes above 127 compare as
-// they are, so two distinct host names never fold into one by a locale's rules.
+// DOS name rules: the characters DOS forbids, what an 8.3 name is, the name DOS made of a name,
+// and the device names. Case folding is ascii.h's.
 #include "platform/dos/internal.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace dos::detail {
-
-std::string ToUpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ToUpperAscii(c);
-  return out;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ToUpperAscii(a[i]) != ToUpperAscii(b[i])) return false;
-  return true;
-}
-
-bool LessIgnoreCase(std::string_view a, std::string_view b) {
-  std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    auto ca = static_cast<unsigned char>(ToUpperAscii(a[i]));
-    auto cb = static_cast<unsigned char>(ToUpperAscii(b[i]));
-    if (ca != cb) return ca < cb;
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
-}
 
 bool IsForbiddenNameChar(unsigned char c) { return c < 0x20 || std::strchr("\"*:<>?|\\/", c) != nullptr; }
 

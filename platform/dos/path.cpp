@@ -293,6 +293,7 @@ DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out) {
       out.device = device;
       if (!out.pub.dosPath.ends_with('\\')) out.pub.dosPath += '\\';
       out.pub.dosPath += name;
+      out.pub.hostPath /= name;  // never opened: the name only tells two devices apart
       out.pub.exists = false;
       out.pub.isDirectory = false;
       return DOS_OK;
