@@ -141,12 +141,16 @@ DosResult ChangeDirectory(std::string_view path);            // sets that drive'
 
 // ---- paths ----------------------------------------------------------------------------------
 
+// A name that stands for a device (see CreateFile).
+enum : std::uint8_t { DEVICE_NONE = 0, DEVICE_NUL = 1, DEVICE_OTHER = 2 };
+
 struct ResolvedPath {
   char drive = 0;                // 0 for a volume path
   std::string dosPath;           // canonical "C:\KELVAN\JOBS\SD0001", names as found on disk
   std::filesystem::path hostPath;
   bool exists = false;
   bool isDirectory = false;
+  std::uint8_t device = DEVICE_NONE;  // a device name: nothing on disk stands for it
 };
 
 enum class ResolveFor {

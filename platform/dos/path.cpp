@@ -291,6 +291,7 @@ DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out) {
       if (rc != DOS_OK) return rc;
       fill(out);
       out.device = device;
+      out.pub.device = device == TDevice::NUL ? DEVICE_NUL : DEVICE_OTHER;
       if (!out.pub.dosPath.ends_with('\\')) out.pub.dosPath += '\\';
       out.pub.dosPath += name;
       out.pub.hostPath /= name;  // never opened: the name only tells two devices apart
