@@ -184,9 +184,7 @@ int ScanLog(LogRecord& record, std::uint16_t& rc2) {
 }
 
 void StampLocalTime(LogRecord& r) {
-  std::time_t now = static_cast<std::time_t>(dos::NowSeconds());
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = dos::LocalTime(dos::NowSeconds());
   r.hasLogTime = 1;
   r.logHour = static_cast<std::uint8_t>(local.tm_hour);
   r.logMinute = static_cast<std::uint8_t>(local.tm_min);

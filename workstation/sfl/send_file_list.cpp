@@ -195,9 +195,7 @@ int ScanSflRecords(SflControlBlock& block, SendFileListRecord& record, bool next
 }
 
 SflTime LocalSflTimeNow() {
-  std::time_t now = static_cast<std::time_t>(dos::NowSeconds());
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = dos::LocalTime(dos::NowSeconds());
   return SflTime{static_cast<std::uint16_t>(local.tm_year + 1900),
                  static_cast<std::uint8_t>(local.tm_mon + 1),
                  static_cast<std::uint8_t>(local.tm_mday),

@@ -7,9 +7,9 @@
 #include "platform/netos/krnetapi/krnetapi.h"
 
 #include <algorithm>
-#include <ctime>
 #include <optional>
 
+#include "platform/dos/clock.h"
 #include "platform/netos/client/workstation_client.h"
 #include "platform/netos/server/internal.h"
 
@@ -205,10 +205,7 @@ KrResult KrGetConnectionUser(std::uint32_t connectionNumber, std::span<char> nam
   type = user.type;
   id = user.id;
   netos::detail::PutNetworkTime(loginTime, entry.loginTime);
-  std::time_t t = static_cast<std::time_t>(entry.loginTime);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  loginTime[6] = static_cast<std::uint8_t>(tm.tm_wday);
+  loginTime[6] = static_cast<std::uint8_t>(dos::LocalTime(entry.loginTime).tm_wday);
   return KR_SUCCESS;
 }
 

@@ -2,10 +2,10 @@
 // and drives of this workstation (or a server's connection table). Output is plain columns, one
 // entry a line, for people and for scripts alike.
 #include <cstdio>
-#include <ctime>
 #include <iostream>
 #include <memory>
 
+#include "platform/dos/clock.h"
 #include "platform/netos/client/workstation_client.h"
 #include "platform/netos/kvnet/kvnet.h"
 #include "platform/netos/server/server.h"
@@ -59,14 +59,7 @@ std::string NameOf(netos::TServerSession& server, ObjectId id) {
   return server.GetObject(id, object) == KR_SUCCESS ? object.name : "#" + Hex(id, 8);
 }
 
-std::string TimeText(std::int64_t seconds) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
-  return text;
-}
+std::string TimeText(std::int64_t seconds) { return dos::FormatLocalTime(seconds, "%Y-%m-%d %H:%M:%S"); }
 
 // Six time bytes (year minus 1900 ...); "-" for "no time" (all 0xFF).
 std::string NetworkTimeText(const std::uint8_t* b) {

@@ -1,6 +1,6 @@
 // Object, property and server names: upper case, bounded, with the characters a name may hold;
 // DOS-style wildcard patterns for the scans; the network's time bytes.
-#include <ctime>
+#include "platform/dos/clock.h"
 #include <string>
 
 #include "platform/netos/server/internal.h"
@@ -54,9 +54,7 @@ KrResult CheckName(std::string_view name, std::size_t maxLength) {
 }
 
 void PutNetworkTime(std::uint8_t* out, std::int64_t secondsSinceEpoch) {
-  std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  const std::tm tm = dos::LocalTime(secondsSinceEpoch);
   int year = tm.tm_year < 0 ? 0 : (tm.tm_year > 255 ? 255 : tm.tm_year);
   out[0] = static_cast<std::uint8_t>(year);
   out[1] = static_cast<std::uint8_t>(tm.tm_mon + 1);
