@@ -19,6 +19,7 @@
 #include <string>
 #include <tuple>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/dos.h"
 #include "platform/wsacc/stored_file.h"
@@ -133,8 +134,7 @@ int WriteLogRecordAt(std::uint32_t n, const LogRecord& record, std::uint16_t& rc
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
+    if (dos::ToUpperAscii(a[i]) != dos::ToUpperAscii(b[i])) return false;
   return true;
 }
 

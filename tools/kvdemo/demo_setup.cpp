@@ -4,6 +4,7 @@
 #include <cctype>
 #include <memory>
 
+#include "platform/dos/ascii.h"
 #include "common/database_files.h"
 #include "common/job_records.h"
 #include "common/server_files.h"
@@ -186,16 +187,13 @@ bool TouchPackagesFile(const std::string& packagesDir, std::string_view name) {
   return file.Close() == dos::DOS_OK;
 }
 
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+std::string UpperCase(std::string text) { return dos::ToUpperAscii(text); }
 
 // A workstation folder for a package: its name's letters and digits, upper case, eight at most.
 std::string DirectoryNameOf(std::string_view packageName) {
   std::string name;
   for (char c : packageName)
-    if (std::isalnum(static_cast<unsigned char>(c)) && name.size() < 8) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (std::isalnum(static_cast<unsigned char>(c)) && name.size() < 8) name += dos::ToUpperAscii(c);
   return name.empty() ? "PACKAGE" : name;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos.h"
 
 namespace fs = std::filesystem;
@@ -28,7 +29,7 @@ CREATE TABLE IF NOT EXISTS mappings(
 constexpr const char* TAG_PREFIX = "netos:";
 
 bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
-char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperLetter(char c) { return dos::ToUpperAscii(c); }
 
 void ReadConnectionRow(const TStatement& st, ClientConnection& c) {
   c.id = static_cast<std::uint16_t>(st.Int(0));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/ascii.h"
 #include "platform/codec/codec.h"
 #include "platform/dos/dos.h"
 #include "platform/netos/client/face_results.h"
@@ -110,7 +111,7 @@ std::uint16_t DosHandle(TRegisters& r) {
 std::uint16_t DrivePath(TRegisters& r) {
   const std::string drive = TextAt(r.ds + r.si, 3);
   if (drive.size() != 2 || drive[1] != ':') return KR_INVALID_DRIVE;
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
+  const char letter = dos::ToUpperAscii(drive[0]);
   auto lock = netos::TWorkstationClient::Get().Lock();
   netos::DriveMapping mapping;
   if (KrResult rc = netos::TWorkstationClient::Get().QueryDrive(letter, mapping); rc != KR_SUCCESS)

@@ -3,6 +3,7 @@
 // mappings made here.
 #include <iostream>
 
+#include "platform/dos/ascii.h"
 #include "platform/netos/client/workstation_client.h"
 #include "platform/netos/krnetapi/krnetapi.h"
 #include "platform/netos/kvnet/kvnet.h"
@@ -15,8 +16,7 @@ namespace {
 char ParseLetter(std::string_view text) {
   if (text.size() == 2 && text[1] == ':') text.remove_suffix(1);
   if (text.size() != 1) return 0;
-  char c = text[0];
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const char c = dos::ToUpperAscii(text[0]);
   return c >= 'A' && c <= 'Z' ? c : 0;
 }
 

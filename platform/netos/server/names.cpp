@@ -1,5 +1,6 @@
 // Object, property and server names: upper case, bounded, with the characters a name may hold;
 // DOS-style wildcard patterns for the scans; the network's time bytes.
+#include "platform/dos/ascii.h"
 #include "platform/dos/clock.h"
 #include <string>
 
@@ -8,20 +9,12 @@
 
 namespace netos {
 
-std::string UpperName(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+std::string UpperName(std::string_view name) { return dos::ToUpperAscii(name); }
 
 bool MatchesNamePattern(std::string_view pattern, std::string_view name) {
   // Iterative '*' matching with one backtrack point: linear in practice, never recursive.
   std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-  auto same = [](char a, char b) {
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    return up(a) == up(b);
-  };
+  auto same = [](char a, char b) { return dos::ToUpperAscii(a) == dos::ToUpperAscii(b); };
   while (n < name.size()) {
     if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
       ++p;
