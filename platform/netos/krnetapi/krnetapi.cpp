@@ -381,8 +381,7 @@ KrResult KrFindServerConnection(std::string_view server, std::uint16_t& connecti
   TCall call;
   std::uint16_t id = 0;
   if (KrResult rc = call.client.FindConnection(server, id); rc != KR_SUCCESS) return rc;
-  TServer* live = nullptr;
-  if (call.client.ServerOf(id, live) != KR_SUCCESS) return KR_NOT_ATTACHED;
+  if (call.Reach(id) != KR_SUCCESS) return KR_NOT_ATTACHED;
   connection = id;
   return KR_SUCCESS;
 }
