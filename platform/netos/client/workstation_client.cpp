@@ -208,13 +208,13 @@ const DriveMapping* TWorkstationClient::RightsMappingOf(const dos::RightsRequest
   return &kept->mapping;
 }
 
-TServer* TWorkstationClient::RightsServerOf(std::uint16_t id, ObjectId& user) {
+TServer* TWorkstationClient::RightsServerOf(std::uint16_t id, ObjectId& user, std::uint64_t& generation) {
   auto kept = rightsConnections_.find(id);
   if (kept != rightsConnections_.end()) {
     auto open = servers_.find(kept->second.server);
-    if (open != servers_.end() && open->second->IsCurrent() &&
-        open->second->RightsGeneration() == kept->second.generation) {
+    if (open != servers_.end() && open->second->IsCurrent()) {
       user = kept->second.user;
+      generation = kept->second.generation;
       return open->second.get();
     }
     rightsConnections_.erase(kept);
@@ -223,7 +223,8 @@ TServer* TWorkstationClient::RightsServerOf(std::uint16_t id, ObjectId& user) {
   ClientConnection connection;
   if (ServerOf(id, server, &connection) != KR_SUCCESS) return nullptr;
   user = connection.userId;
-  rightsConnections_[id] = TRightsConnection{connection.server, user, server->RightsGeneration()};
+  generation = server->RightsGeneration();
+  rightsConnections_[id] = TRightsConnection{connection.server, user, generation};
   return server;
 }
 
@@ -245,7 +246,8 @@ std::optional<std::uint32_t> TWorkstationClient::DriveRights(const dos::RightsRe
     path.path = std::string(request.directory);
   }
   ObjectId user = 0;
-  TServer* server = id == 0 ? nullptr : RightsServerOf(id, user);
+  std::uint64_t generation = 0;
+  TServer* server = id == 0 ? nullptr : RightsServerOf(id, user, generation);
   if (server == nullptr) return 0;
   if (request.drive == 0) {
     VolumeEntry volume;
@@ -254,6 +256,13 @@ std::optional<std::uint32_t> TWorkstationClient::DriveRights(const dos::RightsRe
   }
   std::uint32_t rights = 0;
   if (server->GetEffectiveRights(user, path, rights) != KR_SUCCESS) return 0;
+  // Asking the rights read the database's generation: when it moved on since the connection was
+  // looked at, the user on it may have changed too, and the connection is looked at again.
+  if (server->KnownRightsGeneration() != generation) {
+    rightsConnections_.erase(id);
+    server = RightsServerOf(id, user, generation);
+    if (server == nullptr || server->GetEffectiveRights(user, path, rights) != KR_SUCCESS) return 0;
+  }
   return rights;
 }
 

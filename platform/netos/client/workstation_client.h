@@ -118,7 +118,8 @@ class TWorkstationClient {
     std::uint64_t generation = 0;
   };
   const DriveMapping* RightsMappingOf(const dos::RightsRequest& request);
-  TServer* RightsServerOf(std::uint16_t id, ObjectId& user);
+  // The live server and user of a connection, and the rights generation they were found in.
+  TServer* RightsServerOf(std::uint16_t id, ObjectId& user, std::uint64_t& generation);
 
   std::array<std::optional<TRightsMapping>, 26> rightsMappings_;
   std::map<std::uint16_t, TRightsConnection> rightsConnections_;

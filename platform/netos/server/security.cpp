@@ -115,8 +115,8 @@ void TServer::NoteRightsChanged() {
 }
 
 std::uint64_t TServer::RightsGeneration() {
-  std::int64_t version = db_.QueryInt("PRAGMA data_version", -1);
-  if (version != dataVersion_) {
+  std::int64_t version = db_.DataVersion();
+  if (version != dataVersion_ || version < 0) {
     dataVersion_ = version;
     NoteRightsChanged();
   }

@@ -243,6 +243,9 @@ class TServer {
   // object, or by any other handle on the database (SQLite's data version), which costs one
   // pragma and no read of the tables.
   std::uint64_t RightsGeneration();
+  // The generation as last seen, without asking the database (after a GetEffectiveRights, which
+  // asked it).
+  std::uint64_t KnownRightsGeneration() const { return rightsGeneration_; }
 
   // ---- connections -------------------------------------------------------------------------
   KrResult AttachConnection(std::string_view workstation, std::uint16_t& number);
