@@ -11,7 +11,6 @@
 
 #include "platform/dos/clock.h"
 #include "platform/netos/client/workstation_client.h"
-#include "platform/netos/server/internal.h"
 
 using netos::ClientConnection;
 using netos::ObjectId;
@@ -204,7 +203,7 @@ KrResult KrGetConnectionUser(std::uint32_t connectionNumber, std::span<char> nam
   CopyOut(name, user.name);
   type = user.type;
   id = user.id;
-  netos::detail::PutNetworkTime(loginTime, entry.loginTime);
+  netos::PutNetworkTime(loginTime, entry.loginTime);
   loginTime[6] = static_cast<std::uint8_t>(dos::LocalTime(entry.loginTime).tm_wday);
   return KR_SUCCESS;
 }

@@ -46,6 +46,8 @@ KrResult CheckName(std::string_view name, std::size_t maxLength) {
   return KR_SUCCESS;
 }
 
+}  // namespace detail
+
 void PutNetworkTime(std::uint8_t* out, std::int64_t secondsSinceEpoch) {
   const std::tm tm = dos::LocalTime(secondsSinceEpoch);
   int year = tm.tm_year < 0 ? 0 : (tm.tm_year > 255 ? 255 : tm.tm_year);
@@ -57,5 +59,4 @@ void PutNetworkTime(std::uint8_t* out, std::int64_t secondsSinceEpoch) {
   out[5] = static_cast<std::uint8_t>(tm.tm_sec);
 }
 
-}  // namespace detail
 }  // namespace netos

@@ -322,6 +322,10 @@ std::vector<std::string> ListServers();  // in name order
 // The default address: a network number from the name, node 00 00 00 00 00 01, socket 04 51.
 std::array<std::uint8_t, NET_ADDRESS_SIZE> DefaultServerAddress(std::string_view name);
 
+// The six time bytes of queue entries and connection information: year minus 1900, month 1-12,
+// day, hour, minute, second, in local time.
+void PutNetworkTime(std::uint8_t* out, std::int64_t secondsSinceEpoch);
+
 // Upper case as object names are kept (ASCII letters only).
 std::string UpperName(std::string_view name);
 bool MatchesNamePattern(std::string_view pattern, std::string_view name);
