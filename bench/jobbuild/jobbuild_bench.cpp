@@ -5,6 +5,8 @@
 // the build copies as fast as cp, the goal is at least 0.9. Beside them, the floors the build stands
 // on: the same files in the DOS layer's reads and writes of one block and of one chunk, and the
 // copy window's own work per block.
+// The drive is a network mapping of a logged-in user without supervisor rights, so every open,
+// create and search passes the network's rights check.
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -24,6 +26,8 @@
 #include "console/jobs/job_builder.h"
 #include "platform/codec/record_io.h"
 #include "platform/dos/dos.h"
+#include "platform/netos/krnetapi/krnetapi.h"
+#include "platform/netos/server/server.h"
 #include "platform/owl/owl.h"
 #include "platform/ui/driver.h"
 #include "platform/win/win.h"
@@ -176,19 +180,45 @@ double TimeBuild(const fs::path& root, HWND mainWindow, const common::JobControl
   return seconds;
 }
 
+// Server DIST with a user who is no supervisor but has the rights a console user has on SYS:,
+// logged in and SYS: mapped to F:, so every operation of the build passes the rights check of a
+// network drive. The root of the drive is SYS's folder.
+bool MapNetworkDrive(fs::path& root) {
+  netos::ServerSettings settings;
+  settings.name = "DIST";
+  if (netos::TServer::Create(settings, "BENCH") != KR_SUCCESS) return false;
+  std::unique_ptr<netos::TServer> server;
+  if (netos::TServer::Open("DIST", server) != KR_SUCCESS) return false;
+  netos::ObjectId user = 0;
+  netos::ServerPath sys;
+  if (server->CreateObject("OPERATOR", netos::OT_USER, 0, 0x31, &user) != KR_SUCCESS ||
+      server->SetObjectPassword(netos::SUPERVISOR_ID, "OPERATOR", netos::OT_USER, "", "BENCH") != KR_SUCCESS ||
+      server->ResolvePath("SYS:", true, sys) != KR_SUCCESS ||
+      server->GrantTrustee(sys, user, netos::RIGHTS_ALL & ~(netos::RIGHT_SUPERVISOR | netos::RIGHT_ACCESS_CONTROL)) !=
+          KR_SUCCESS)
+    return false;
+  std::uint16_t connection = 0;
+  char letter = DRIVE;
+  if (KrAttachServer("DIST", connection) != KR_SUCCESS || KrUseConnection(connection) != KR_SUCCESS ||
+      KrLoginServer("OPERATOR", netos::OT_USER, "BENCH") != KR_SUCCESS ||
+      KrMapDrive(connection, 255, "SYS:", KR_MAP_DRIVE, 0, letter) != KR_SUCCESS)
+    return false;
+  root = sys.hostPath;
+  return true;
+}
+
 }  // namespace
 
 int main() {
   std::string pattern = (fs::temp_directory_path() / "kv-jobbuild-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   const fs::path folder = pattern;
-  const fs::path root = folder / "drive";
-  fs::create_directories(root);
+  fs::path root;
   setenv("KV_WORKSTATION", (folder / "workstation").c_str(), 1);
   setenv("KV_NETWORK", (folder / "network").c_str(), 1);
   dos::ResetForTests();
   int exitCode = 1;
-  if (dos::MapDrive(DRIVE, root) == dos::DOS_OK && dos::SetCurrentDrive(DRIVE) == dos::DOS_OK) {
+  if (MapNetworkDrive(root) && dos::SetCurrentDrive(DRIVE) == dos::DOS_OK) {
     g_console.consoleDrive = DRIVE;
     codec::CopyText(g_console.packagesDir, "F:\\KELVAN\\PACKAGES");
     codec::CopyText(g_console.distServerName, "DIST");

@@ -123,4 +123,31 @@ bool IsClockPinned() {
   return g_clock.pinned;
 }
 
+std::tm LocalTime(std::int64_t secondsSinceEpoch) {
+  const std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
+  std::tm local{};
+  if (localtime_r(&t, &local) == nullptr) local = std::tm{};
+  return local;
+}
+
+bool SecondsFromLocalTime(const std::tm& local, std::int64_t& secondsSinceEpoch) {
+  std::tm copy = local;
+  copy.tm_isdst = -1;
+  const std::time_t t = std::mktime(&copy);
+  if (t == static_cast<std::time_t>(-1)) return false;
+  secondsSinceEpoch = static_cast<std::int64_t>(t);
+  return true;
+}
+
+std::string DateText(std::int64_t secondsSinceEpoch) {
+  return FormatLocalTime(secondsSinceEpoch, "%a %b %e %H:%M:%S %Y\n");
+}
+
+std::string FormatLocalTime(std::int64_t secondsSinceEpoch, const char* format) {
+  const std::tm local = LocalTime(secondsSinceEpoch);
+  char text[64];
+  const std::size_t n = std::strftime(text, sizeof text, format, &local);
+  return std::string(text, n);
+}
+
 }  // namespace dos

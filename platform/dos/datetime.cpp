@@ -2,13 +2,14 @@
 //
 // date = (year - 1980) << 9 | month << 5 | day;  time = hour << 11 | minute << 5 | second / 2.
 // DOS cannot hold a time before 1980 or after 2107: such times are clamped to the nearest end.
+#include "platform/dos/clock.h"
 #include "platform/dos/internal.h"
 
 namespace dos::detail {
 
 void PackDosDateTime(std::time_t when, std::uint16_t& date, std::uint16_t& time) {
-  std::tm local{};
-  if (localtime_r(&when, &local) == nullptr || local.tm_year < 80) {
+  const std::tm local = LocalTime(static_cast<std::int64_t>(when));
+  if (local.tm_year < 80) {
     date = (1 << 5) | 1;  // 1980-01-01 00:00:00
     time = 0;
     return;
@@ -34,10 +35,12 @@ bool UnpackDosDateTime(std::uint16_t date, std::uint16_t time, std::time_t& when
   local.tm_min = minute;
   local.tm_sec = second;
   local.tm_isdst = -1;
-  std::tm asked = local;
-  when = std::mktime(&local);
-  // mktime rolls a 31st of a short month into the next one; DOS would not store such a date.
-  return when != static_cast<std::time_t>(-1) && local.tm_mday == asked.tm_mday && local.tm_mon == asked.tm_mon;
+  std::int64_t seconds = 0;
+  if (!SecondsFromLocalTime(local, seconds)) return false;
+  when = static_cast<std::time_t>(seconds);
+  // A 31st of a short month rolls into the next one; DOS would not store such a date.
+  const std::tm back = LocalTime(seconds);
+  return back.tm_mday == local.tm_mday && back.tm_mon == local.tm_mon;
 }
 
 }  // namespace dos::detail

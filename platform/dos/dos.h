@@ -47,6 +47,10 @@ enum : DosResult {
   DOSERR_FILENAME_TOO_LONG = 206,
 };
 
+// The DOS error for a failed host call (an errno value): the one table of them, for every layer
+// that reaches the host itself. `fallback` for errors with no closer DOS meaning.
+DosResult DosErrorOf(int error, DosResult fallback = DOSERR_ACCESS_DENIED);
+
 // File attributes.
 enum : std::uint16_t {
   ATTR_NORMAL = 0x00,
@@ -102,6 +106,31 @@ std::vector<DriveEntry> ListDrives();  // in letter order
 using VolumeResolver = std::function<std::optional<std::filesystem::path>(std::string_view volume)>;
 void SetVolumeResolver(VolumeResolver resolver);
 
+// The network's rights on a mapped drive: the network layer installs a hook that answers, for a
+// directory of a network drive or volume, the rights the mapping's connection has there. Each
+// open, create, delete, rename, directory creation and removal and search on such a drive asks it
+// and is DOSERR_ACCESS_DENIED without the right it needs; local drives never ask. A hook that
+// answers nothing (a mapping it does not own) lets the operation through. A mapping whose tag
+// holds a ':' belongs to such a client: in a process without its hook every operation on it is
+// refused, since nothing can tell its rights.
+enum : std::uint32_t {
+  NET_RIGHT_READ = 0x01,
+  NET_RIGHT_WRITE = 0x02,
+  NET_RIGHT_CREATE = 0x08,
+  NET_RIGHT_ERASE = 0x10,
+  NET_RIGHT_FILE_SCAN = 0x40,
+  NET_RIGHT_MODIFY = 0x80,
+};
+struct RightsRequest {
+  char drive = 0;                          // 0 for a volume path
+  std::string_view tag;                    // the mapping's tag
+  std::string_view volume;                 // of a volume path
+  const std::filesystem::path& root;       // the drive's host root as mapped
+  std::string_view directory;              // below the root, upper case, '\' between names; "" the root
+};
+using RightsHook = std::function<std::optional<std::uint32_t>(const RightsRequest& request)>;
+void SetRightsHook(RightsHook hook);
+
 // Current drive and per-drive current directory are process-wide, as under DOS. A drive whose
 // mapping changes starts again at its root; a current drive that is no longer a drive gives way
 // to C:. A volume path has no current directory: ChangeDirectory refuses it (DOSERR_INVALID_DRIVE).
@@ -112,12 +141,16 @@ DosResult ChangeDirectory(std::string_view path);            // sets that drive'
 
 // ---- paths ----------------------------------------------------------------------------------
 
+// A name that stands for a device (see CreateFile).
+enum : std::uint8_t { DEVICE_NONE = 0, DEVICE_NUL = 1, DEVICE_OTHER = 2 };
+
 struct ResolvedPath {
   char drive = 0;                // 0 for a volume path
   std::string dosPath;           // canonical "C:\KELVAN\JOBS\SD0001", names as found on disk
   std::filesystem::path hostPath;
   bool exists = false;
   bool isDirectory = false;
+  std::uint8_t device = DEVICE_NONE;  // a device name: nothing on disk stands for it
 };
 
 enum class ResolveFor {
@@ -169,9 +202,17 @@ class TDosFile {
   std::uint16_t mode_ = 0;
   bool pendingCr_ = false;  // text mode: a CR held back at the end of a read
   bool dirty_ = false;      // written since opened or since SetDateTime: Close stamps the time
+  bool device_ = false;     // NUL: reads nothing, swallows writes, never stamped
   std::filesystem::path hostPath_;
 };
 
+// Names are DOS names: a new entry gets the name DOS made of it (upper case, cut to 8 and 3
+// characters, a trailing dot dropped), a name DOS refused (a blank, "+", "=", ";", ",", "[", "]"
+// and the other forbidden characters, a second dot) is DOSERR_PATH_NOT_FOUND. The device names
+// CON, NUL, AUX, PRN, LPT1-LPT3, COM1-COM4 and CLOCK$, with or without an extension, name devices
+// in every directory: NUL opens and creates as an empty file that swallows what is written, the
+// others, and every other operation on a device name, are DOSERR_ACCESS_DENIED.
+//
 // Opens an existing file; a directory or a read-only file opened for writing is
 // DOSERR_ACCESS_DENIED, a share-mode conflict DOSERR_SHARING_VIOLATION.
 DosResult OpenFile(std::string_view path, std::uint16_t mode, TDosFile& file);
@@ -183,6 +224,12 @@ DosResult CreateFile(std::string_view path, std::uint16_t attributes, std::uint1
 
 DosResult DeleteFile(std::string_view path);
 DosResult RenameFile(std::string_view from, std::string_view to);  // never replaces: DOSERR_ACCESS_DENIED
+// Puts `from` in the place of `to` in one step (a rename that replaces), as a delete of `to` and a
+// rename would: DOSERR_SHARING_VIOLATION while any handle has either open (a program holding the
+// file deny-write keeps it), DOSERR_ACCESS_DENIED for a read-only `to`; a missing `to` is a plain
+// rename. On a mapped drive it needs the erase right where `to` is and the modify right where
+// `from` is (and the create right there when the directories differ).
+DosResult ReplaceFile(std::string_view from, std::string_view to);
 DosResult MakeDirectory(std::string_view path);
 DosResult RemoveDirectory(std::string_view path);
 DosResult GetFileAttributes(std::string_view path, std::uint16_t& attributes);
@@ -207,7 +254,8 @@ struct TFindData {
   std::uint16_t mask = 0;
 };
 
-// Normal files always match; hidden, system and directory entries only when in the mask.
+// Normal files always match; hidden, system and directory entries only when in the mask (the
+// hidden and system attributes as SetFileAttributes or CreateFile kept them).
 // Order is stable: names sorted case-insensitively. "*.JCF", "KR????.JCF", "*.*".
 // Names that are no 8.3 names are not seen, nor are "." and "..". Nothing found is
 // DOSERR_FILE_NOT_FOUND from FindFirst; the end of the entries DOSERR_NO_MORE_FILES from FindNext.

@@ -98,6 +98,7 @@ TDosFile::TDosFile(TDosFile&& other) noexcept
       mode_(other.mode_),
       pendingCr_(std::exchange(other.pendingCr_, false)),
       dirty_(std::exchange(other.dirty_, false)),
+      device_(std::exchange(other.device_, false)),
       hostPath_(std::move(other.hostPath_)) {}
 
 TDosFile& TDosFile::operator=(TDosFile&& other) noexcept {
@@ -107,6 +108,7 @@ TDosFile& TDosFile::operator=(TDosFile&& other) noexcept {
     mode_ = other.mode_;
     pendingCr_ = std::exchange(other.pendingCr_, false);
     dirty_ = std::exchange(other.dirty_, false);
+    device_ = std::exchange(other.device_, false);
     hostPath_ = std::move(other.hostPath_);
   }
   return *this;
@@ -270,6 +272,7 @@ DosResult TDosFile::GetDateTime(std::uint16_t& date, std::uint16_t& time) {
 
 DosResult TDosFile::SetDateTime(std::uint16_t date, std::uint16_t time) {
   if (!IsOpen()) return DOSERR_INVALID_HANDLE;
+  if (device_) return DOS_OK;
   std::time_t when = 0;
   if (!detail::UnpackDosDateTime(date, time, when)) return DOSERR_INVALID_FUNCTION;
   const struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
@@ -281,7 +284,7 @@ DosResult TDosFile::SetDateTime(std::uint16_t date, std::uint16_t time) {
 DosResult TDosFile::Close() {
   if (!IsOpen()) return DOSERR_INVALID_HANDLE;
   DosResult rc = DOS_OK;
-  if (dirty_) {
+  if (dirty_ && !device_) {
     const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<std::time_t>(NowSeconds()), 0}};
     if (::futimens(fd_, times) != 0) rc = detail::FromErrno(errno, DOSERR_WRITE_FAULT);
   }
@@ -290,17 +293,38 @@ DosResult TDosFile::Close() {
   mode_ = 0;
   pendingCr_ = false;
   dirty_ = false;
+  device_ = false;
   hostPath_.clear();
   return rc;
 }
+
+namespace {
+
+// A handle on the NUL device; every other device is refused.
+DosResult OpenDevice(const detail::TResolvedEntry& entry, std::uint16_t mode, int& fd) {
+  if (entry.device != detail::TDevice::NUL) return DOSERR_ACCESS_DENIED;
+  fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  (void)mode;
+  return fd >= 0 ? DosResult{DOS_OK} : detail::FromErrno(errno);
+}
+
+}  // namespace
 
 DosResult OpenFile(std::string_view path, std::uint16_t mode, TDosFile& file) {
   if (file.IsOpen()) file.Close();
   if (DosResult rc = CheckMode(mode); rc != DOS_OK) return rc;
   detail::TResolvedEntry entry;
   if (DosResult rc = detail::Resolve(path, ResolveFor::Existing, entry); rc != DOS_OK) return rc;
+  if (entry.device != detail::TDevice::NONE) {
+    if (DosResult rc = OpenDevice(entry, mode, file.fd_); rc != DOS_OK) return rc;
+    file.mode_ = mode;
+    file.device_ = true;
+    return DOS_OK;
+  }
   if (!S_ISREG(entry.st.st_mode)) return DOSERR_ACCESS_DENIED;
   if (CanWrite(mode) && detail::IsReadOnly(entry.st)) return DOSERR_ACCESS_DENIED;
+  const std::uint32_t needed = (CanRead(mode) ? NET_RIGHT_READ : 0u) | (CanWrite(mode) ? NET_RIGHT_WRITE : 0u);
+  if (DosResult rc = detail::CheckRights(entry, detail::RightsOn::Parent, needed); rc != DOS_OK) return rc;
 
   detail::TFd fd;
   struct stat st {};
@@ -320,10 +344,21 @@ DosResult CreateFile(std::string_view path, std::uint16_t attributes, std::uint1
 
   detail::TResolvedEntry entry;
   if (DosResult rc = detail::Resolve(path, ResolveFor::Create, entry); rc != DOS_OK) return rc;
+  if (entry.device != detail::TDevice::NONE) {
+    if (DosResult rc = OpenDevice(entry, mode, file.fd_); rc != DOS_OK) return rc;
+    file.mode_ = mode;
+    file.device_ = true;
+    return DOS_OK;
+  }
   if (entry.pub.exists) {
     if (exclusive) return DOSERR_FILE_EXISTS;
     if (!S_ISREG(entry.st.st_mode) || detail::IsReadOnly(entry.st)) return DOSERR_ACCESS_DENIED;
   }
+  // A new file needs the create right; emptying one that is there, the write right.
+  if (DosResult rc = detail::CheckRights(entry, detail::RightsOn::Parent,
+                                         entry.pub.exists ? NET_RIGHT_WRITE : NET_RIGHT_CREATE);
+      rc != DOS_OK)
+    return rc;
 
   detail::TFd fd;
   struct stat st {};
@@ -337,6 +372,9 @@ DosResult CreateFile(std::string_view path, std::uint16_t attributes, std::uint1
     if (::fchmod(fd.Get(), st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) != 0)
       return detail::FromErrno(errno);
   }
+  // A file made anew, or emptied, has the attributes of this create only.
+  if ((attributes & detail::KEPT_ATTRIBUTES) != 0 || entry.pub.exists)
+    if (DosResult kept = detail::KeepAttributes(fd.Get(), attributes); kept != DOS_OK) return kept;
   file.fd_ = fd.Release();
   file.mode_ = mode;
   file.dirty_ = true;

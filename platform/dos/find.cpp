@@ -47,7 +47,9 @@ bool ToShortForm(std::string_view text, TShortForm& form) {
   return true;
 }
 
-bool Wanted(const struct stat& st, std::uint16_t mask) {
+// Hidden and system entries only when the mask asks for them, as DOS searched.
+bool Wanted(const struct stat& st, std::uint16_t kept, std::uint16_t mask) {
+  if ((kept & (ATTR_HIDDEN | ATTR_SYSTEM) & ~mask) != 0) return false;
   if (S_ISDIR(st.st_mode)) return (mask & ATTR_DIRECTORY) != 0;
   return S_ISREG(st.st_mode);
 }
@@ -75,6 +77,7 @@ DosResult FindFirst(std::string_view pattern, std::uint16_t attributeMask, TFind
   if (rc == DOSERR_FILE_NOT_FOUND) return DOSERR_PATH_NOT_FOUND;
   if (rc != DOS_OK) return rc;
   if (!dir.pub.isDirectory) return DOSERR_PATH_NOT_FOUND;
+  if (rc = detail::CheckRights(dir, detail::RightsOn::Entry, NET_RIGHT_FILE_SCAN); rc != DOS_OK) return rc;
   if (namePart.empty() || attributeMask == ATTR_VOLUME) return DOSERR_FILE_NOT_FOUND;
 
   // List through a descriptor reached by the link-free walk.
@@ -96,7 +99,7 @@ DosResult FindFirst(std::string_view pattern, std::uint16_t attributeMask, TFind
     std::string name = ent->d_name;
     struct stat st {};
     if (!MatchesWildcard(namePart, name) || !detail::StatEntryInside(dir.rootReal, dir.pub.hostPath, name, st) ||
-        !Wanted(st, attributeMask))
+        !Wanted(st, detail::KeptAttributes(dir.pub.hostPath / name), attributeMask))
       continue;
     find.pending.push_back(std::move(name));
   }
@@ -114,8 +117,9 @@ DosResult FindNext(TFindData& find) {
     std::string name = std::move(find.pending.back());
     find.pending.pop_back();
     struct stat st {};
-    if (!detail::StatEntryInside(find.root, find.directory, name, st) || !Wanted(st, find.mask)) continue;
-    find.attributes = S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : ATTR_NORMAL;
+    const std::uint16_t kept = detail::KeptAttributes(find.directory / name);
+    if (!detail::StatEntryInside(find.root, find.directory, name, st) || !Wanted(st, kept, find.mask)) continue;
+    find.attributes = static_cast<std::uint16_t>((S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : ATTR_NORMAL) | kept);
     if (detail::IsReadOnly(st)) find.attributes |= ATTR_READONLY;
     detail::PackDosDateTime(st.st_mtime, find.date, find.time);
     find.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));

@@ -1,13 +1,19 @@
-// Host error numbers as DOS error numbers, and the owned descriptor.
+// Host error numbers as DOS error numbers (the one table of them), the kept attributes and the
+// owned descriptor.
 #include <cerrno>
 
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "platform/dos/internal.h"
 
 namespace dos::detail {
 
-DosResult FromErrno(int error, DosResult fallback) {
+}  // namespace dos::detail
+
+namespace dos {
+
+DosResult DosErrorOf(int error, DosResult fallback) {
   switch (error) {
     case ENOENT: return DOSERR_FILE_NOT_FOUND;
     case ENOTDIR: return DOSERR_PATH_NOT_FOUND;
@@ -30,6 +36,30 @@ DosResult FromErrno(int error, DosResult fallback) {
     case EAGAIN: return DOSERR_SHARING_VIOLATION;
     default: return fallback;
   }
+}
+
+}  // namespace dos
+
+namespace dos::detail {
+
+namespace {
+constexpr const char* ATTRIBUTES_XATTR = "user.kv.dosattr";
+}  // namespace
+
+std::uint16_t KeptAttributes(const std::filesystem::path& hostPath) {
+  unsigned char stored = 0;
+  if (::lgetxattr(hostPath.c_str(), ATTRIBUTES_XATTR, &stored, 1) != 1) return 0;
+  return stored & KEPT_ATTRIBUTES;
+}
+
+DosResult KeepAttributes(int fd, std::uint16_t attributes) {
+  const unsigned char stored = static_cast<unsigned char>(attributes & KEPT_ATTRIBUTES);
+  if (stored == 0) {
+    if (::fremovexattr(fd, ATTRIBUTES_XATTR) == 0 || errno == ENODATA || errno == ENOTSUP) return DOS_OK;
+    return FromErrno(errno);
+  }
+  if (::fsetxattr(fd, ATTRIBUTES_XATTR, &stored, 1, 0) == 0 || errno == ENOTSUP) return DOS_OK;
+  return FromErrno(errno);
 }
 
 TFd::~TFd() {

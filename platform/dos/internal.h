@@ -16,27 +16,37 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos.h"
 
 namespace dos::detail {
 
 // ---- names ----------------------------------------------------------------------------------
 
-inline char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-inline char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-std::string ToUpperAscii(std::string_view text);
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
-// Case-insensitive order with byte order breaking ties, so a listing is the same on every run.
-bool LessIgnoreCase(std::string_view a, std::string_view b);
+using dos::EqualsIgnoreCase;
+using dos::LessIgnoreCase;
+using dos::ToLowerAscii;
+using dos::ToUpperAscii;
 // A character DOS never allows in a name (control characters, wildcards, separators).
 bool IsForbiddenNameChar(unsigned char c);
 // A name DOS could have shown: 1-8 characters, optionally a dot and 1-3 more, no forbidden ones.
 bool IsShortName(std::string_view name);
 
+// The name DOS made of a name for a new entry: upper case, base cut to 8 characters and
+// extension to 3, a trailing dot dropped. DOSERR_PATH_NOT_FOUND for a name DOS refused: a blank,
+// '+', '=', ';', ',', '[', ']', '"' or any other forbidden character, a second dot, nothing before
+// the dot.
+DosResult DosNameOf(std::string_view name, std::string& dosName);
+
+// The DOS devices, named with or without an extension in any directory.
+enum class TDevice { NONE, NUL, OTHER };
+TDevice DeviceOf(std::string_view name);
+
 // ---- host errors ----------------------------------------------------------------------------
 
-// The DOS error for a failed host call; `fallback` for errors with no closer DOS meaning.
-DosResult FromErrno(int error, DosResult fallback = DOSERR_ACCESS_DENIED);
+inline DosResult FromErrno(int error, DosResult fallback = DOSERR_ACCESS_DENIED) {
+  return DosErrorOf(error, fallback);
+}
 
 struct TDirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
@@ -65,10 +75,11 @@ class TFd {
 
 // ---- drives and resolution ------------------------------------------------------------------
 
-// The host root of a drive letter (upper-case), or false when the letter is no drive.
-bool DriveRoot(char letter, std::filesystem::path& root);
+// The host root of a drive letter (upper-case), or false when the letter is no drive. `tag`, when
+// given, gets the tag of a network mapping (empty for a local drive).
+bool DriveRoot(char letter, std::filesystem::path& root, std::string* tag = nullptr);
 // The current drive and its host root in one look at the mappings; false when it is no drive.
-bool CurrentDriveRoot(char& letter, std::filesystem::path& root);
+bool CurrentDriveRoot(char& letter, std::filesystem::path& root, std::string* tag = nullptr);
 // The stored current directory of a drive ("\" or "\A\B").
 std::string CurrentDirectoryOf(char letter);
 // Every drive's current directory, for the rmdir check.
@@ -78,6 +89,11 @@ bool ResolveVolume(std::string_view volume, std::filesystem::path& root);
 
 struct TResolvedEntry {
   ResolvedPath pub;
+  std::string volume;               // of a volume path
+  std::string tag;                  // of a network drive's mapping; empty for a local drive
+  bool network = false;             // a mapped drive or a volume: the network's rights decide
+  std::filesystem::path driveRoot;  // the root as mapped (before links are resolved)
+  TDevice device = TDevice::NONE;   // the name is a device's: nothing on disk is touched
   std::filesystem::path rootReal;   // realpath of the drive or volume root
   std::vector<std::string> real;    // real components below rootReal, last one the entry itself
   struct stat st {};                // valid when pub.exists
@@ -96,6 +112,24 @@ bool StatEntryInside(const std::filesystem::path& rootReal, const std::filesyste
                      const std::string& name, struct stat& st);
 
 bool IsReadOnly(const struct stat& st);
+
+// Hidden, system and archive, kept as an extended attribute of the host file; 0 where none was
+// stored (or the file system keeps none).
+inline constexpr std::uint16_t KEPT_ATTRIBUTES = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
+std::uint16_t KeptAttributes(const std::filesystem::path& hostPath);
+// Stores them on an open descriptor of the file; DOS_OK where the file system keeps none.
+DosResult KeepAttributes(int fd, std::uint16_t attributes);
+
+// ---- network rights -------------------------------------------------------------------------
+
+enum class RightsOn {
+  Parent,  // the directory that holds the entry
+  Entry,   // the entry itself, a directory
+};
+
+// DOS_OK on a local drive, or where the rights hook gives the connection `needed` in that
+// directory; DOSERR_ACCESS_DENIED otherwise.
+DosResult CheckRights(const TResolvedEntry& entry, RightsOn on, std::uint32_t needed);
 
 // ---- share modes ----------------------------------------------------------------------------
 

@@ -1,37 +1,11 @@
-// DOS name rules: ASCII case folding, the characters DOS forbids, and what an 8.3 name is.
-//
-// Case folding is ASCII only: names of this system are ASCII, and bytes above 127 compare as
-// they are, so two distinct host names never fold into one by a locale's rules.
+// DOS name rules: the characters DOS forbids, what an 8.3 name is, the name DOS made of a name,
+// and the device names. Case folding is ascii.h's.
 #include "platform/dos/internal.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace dos::detail {
-
-std::string ToUpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ToUpperAscii(c);
-  return out;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ToUpperAscii(a[i]) != ToUpperAscii(b[i])) return false;
-  return true;
-}
-
-bool LessIgnoreCase(std::string_view a, std::string_view b) {
-  std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    auto ca = static_cast<unsigned char>(ToUpperAscii(a[i]));
-    auto cb = static_cast<unsigned char>(ToUpperAscii(b[i]));
-    if (ca != cb) return ca < cb;
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
-}
 
 bool IsForbiddenNameChar(unsigned char c) { return c < 0x20 || std::strchr("\"*:<>?|\\/", c) != nullptr; }
 
@@ -45,6 +19,32 @@ bool IsShortName(std::string_view name) {
     for (char c : part)
       if (IsForbiddenNameChar(static_cast<unsigned char>(c)) || std::strchr(" +,.;=[]", c) != nullptr) return false;
   return true;
+}
+
+DosResult DosNameOf(std::string_view name, std::string& dosName) {
+  dosName.clear();
+  if (name.ends_with('.') && name != "." && name != "..") name.remove_suffix(1);
+  const std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  if (base.empty() || ext.find('.') != std::string_view::npos) return DOSERR_PATH_NOT_FOUND;
+  for (std::string_view part : {base, ext})
+    for (char c : part)
+      if (IsForbiddenNameChar(static_cast<unsigned char>(c)) || std::strchr(" +,;=[]", c) != nullptr)
+        return DOSERR_PATH_NOT_FOUND;
+  dosName = ToUpperAscii(base.substr(0, 8));
+  if (!ext.empty()) dosName += "." + ToUpperAscii(ext.substr(0, 3));
+  return DOS_OK;
+}
+
+TDevice DeviceOf(std::string_view name) {
+  static constexpr std::string_view DEVICES[] = {"CON",  "AUX",  "PRN",  "LPT1", "LPT2",  "LPT3",
+                                                 "COM1", "COM2", "COM3", "COM4", "CLOCK$"};
+  const std::string base = ToUpperAscii(name.substr(0, name.find('.')));
+  if (base == "NUL") return TDevice::NUL;
+  for (std::string_view device : DEVICES)
+    if (base == device) return TDevice::OTHER;
+  return TDevice::NONE;
 }
 
 }  // namespace dos::detail

@@ -166,7 +166,7 @@ DosResult SplitInto(std::string_view text, std::vector<std::string>& components,
   return DOS_OK;
 }
 
-DosResult ParsePath(std::string_view path, ResolveFor mode, TParsedPath& out, fs::path& root) {
+DosResult ParsePath(std::string_view path, ResolveFor mode, TParsedPath& out, fs::path& root, std::string& tag) {
   if (path.size() > MAX_PATH) return DOSERR_FILENAME_TOO_LONG;
   if (path.empty()) return DOSERR_PATH_NOT_FOUND;
   std::string text(path);
@@ -187,12 +187,12 @@ DosResult ParsePath(std::string_view path, ResolveFor mode, TParsedPath& out, fs
         if (IsForbiddenNameChar(static_cast<unsigned char>(c))) return DOSERR_INVALID_DRIVE;
       out.volume = ToUpperAscii(driveSpec);
     }
-  } else if (!CurrentDriveRoot(out.drive, root)) {
+  } else if (!CurrentDriveRoot(out.drive, root, &tag)) {
     return DOSERR_INVALID_DRIVE;
   }
 
   if (out.drive != 0 && root.empty()) {
-    if (!DriveRoot(out.drive, root)) return DOSERR_INVALID_DRIVE;
+    if (!DriveRoot(out.drive, root, &tag)) return DOSERR_INVALID_DRIVE;
   } else if (out.drive == 0 && !ResolveVolume(out.volume, root)) {
     return DOSERR_INVALID_DRIVE;
   }
@@ -260,12 +260,70 @@ bool ResolveDirect(int rootFd, const std::vector<std::string>& parts, ResolveFor
 
 bool IsReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0; }
 
+namespace {
+
+DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, ResolveFor mode, TResolvedEntry& out);
+
+}  // namespace
+
+// The path as given; then, when its last name is no DOS name and nothing has that name, the name
+// DOS would have made of it (cut to 8 and 3, a trailing dot dropped); a device name stands for
+// the device in any directory that exists.
 DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out) {
   out = TResolvedEntry{};
   TParsedPath parsed;
   fs::path root;
-  if (DosResult rc = ParsePath(path, mode, parsed, root); rc != DOS_OK) return rc;
+  std::string tag;
+  if (DosResult rc = ParsePath(path, mode, parsed, root, tag); rc != DOS_OK) return rc;
+  const auto fill = [&](TResolvedEntry& entry) {
+    entry.network = parsed.drive == 0 || !tag.empty();
+    entry.tag = tag;
+    entry.volume = parsed.volume;
+    entry.driveRoot = root;
+  };
+  if (!parsed.components.empty()) {
+    if (TDevice device = DeviceOf(parsed.components.back()); device != TDevice::NONE) {
+      TParsedPath directory = parsed;
+      std::string name = ToUpperAscii(directory.components.back());
+      directory.components.pop_back();
+      DosResult rc = ResolveParsed(directory, root, ResolveFor::Existing, out);
+      if (rc == DOSERR_FILE_NOT_FOUND || (rc == DOS_OK && !out.pub.isDirectory)) return DOSERR_PATH_NOT_FOUND;
+      if (rc != DOS_OK) return rc;
+      fill(out);
+      out.device = device;
+      out.pub.device = device == TDevice::NUL ? DEVICE_NUL : DEVICE_OTHER;
+      if (!out.pub.dosPath.ends_with('\\')) out.pub.dosPath += '\\';
+      out.pub.dosPath += name;
+      out.pub.hostPath /= name;  // never opened: the name only tells two devices apart
+      out.pub.exists = false;
+      out.pub.isDirectory = false;
+      return DOS_OK;
+    }
+  }
+  DosResult rc = ResolveParsed(parsed, root, mode, out);
+  if (!parsed.components.empty() && ((mode == ResolveFor::Existing && rc == DOSERR_FILE_NOT_FOUND) ||
+                                     (mode == ResolveFor::Create && rc == DOS_OK && !out.pub.exists))) {
+    std::string dosName;
+    const DosResult named = DosNameOf(parsed.components.back(), dosName);
+    if (named != DOS_OK) return mode == ResolveFor::Create ? named : rc;
+    if (dosName != ToUpperAscii(parsed.components.back())) {
+      TParsedPath shortened = parsed;
+      shortened.components.back() = dosName;
+      TResolvedEntry second;
+      if (DosResult again = ResolveParsed(shortened, root, mode, second); again == DOS_OK) {
+        out = std::move(second);
+        rc = DOS_OK;
+      }
+    }
+  }
+  if (rc == DOS_OK) fill(out);
+  return rc;
+}
 
+namespace {
+
+DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, ResolveFor mode, TResolvedEntry& out) {
+  out = TResolvedEntry{};
   TFd rootFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   std::string rootReal;
   if (rootFd.Get() < 0 || !RealPathOf(rootFd.Get(), root, rootReal) || ::fstat(rootFd.Get(), &out.st) != 0)
@@ -323,6 +381,8 @@ DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out) {
   if (!exists) out.st = {};
   return DOS_OK;
 }
+
+}  // namespace
 
 DosResult OpenParent(const TResolvedEntry& entry, TFd& parent, std::string& leaf) {
   if (entry.real.empty()) return DOSERR_ACCESS_DENIED;

@@ -50,6 +50,17 @@ struct TDriveState {
 std::mutex g_mutex;
 TDriveState g_state;
 
+// The rights hook lives apart from the drive state, made on first use, so the network client may
+// install it from a static initialiser of its own.
+std::mutex& RightsHookMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+RightsHook& RightsHookSlot() {
+  static RightsHook hook;
+  return hook;
+}
+
 bool IsDriveLetter(char c) { return c >= 'A' && c <= 'Z'; }
 std::size_t Index(char letter) { return static_cast<std::size_t>(letter - 'A'); }
 
@@ -275,6 +286,11 @@ void SetVolumeResolver(VolumeResolver resolver) {
   g_state.resolver = std::move(resolver);
 }
 
+void SetRightsHook(RightsHook hook) {
+  std::lock_guard lock(RightsHookMutex());
+  RightsHookSlot() = std::move(hook);
+}
+
 char GetCurrentDrive() {
   std::lock_guard lock(g_mutex);
   RefreshMappingsLocked();
@@ -325,21 +341,24 @@ void ResetForTests() {
 
 namespace detail {
 
-bool DriveRoot(char letter, fs::path& root) {
+bool DriveRoot(char letter, fs::path& root, std::string* tag) {
   std::lock_guard lock(g_mutex);
   auto drive = QueryDriveLocked(letter);
   if (!drive) return false;
   root = drive->root;
+  if (tag != nullptr) *tag = drive->tag;
   return true;
 }
 
-bool CurrentDriveRoot(char& letter, fs::path& root) {
+bool CurrentDriveRoot(char& letter, fs::path& root, std::string* tag) {
   std::lock_guard lock(g_mutex);
   RefreshMappingsLocked();
   letter = g_state.currentDrive;
+  if (tag != nullptr) tag->clear();
   // The mappings were read just now: the drive is looked up in them without a second change test.
   if (const auto& m = g_state.mapped[Index(letter)]) {
     root = m->root;
+    if (tag != nullptr) *tag = m->tag;
     return true;
   }
   if (!HasLocalFolderLocked(letter)) return false;
@@ -373,6 +392,28 @@ bool ResolveVolume(std::string_view volume, fs::path& root) {
   if (!found) return false;
   root = *found;
   return true;
+}
+
+DosResult CheckRights(const TResolvedEntry& entry, RightsOn on, std::uint32_t needed) {
+  if (!entry.network) return DOS_OK;
+  RightsHook hook;
+  {
+    std::lock_guard lock(RightsHookMutex());
+    hook = RightsHookSlot();
+  }
+  // A network client's mapping ("client:connection") in a process without that client: nothing
+  // can tell its rights, so nothing passes.
+  if (!hook) return entry.tag.find(':') != std::string::npos ? DosResult{DOSERR_ACCESS_DENIED} : DosResult{DOS_OK};
+  std::string directory;
+  std::size_t count = entry.real.size() - (on == RightsOn::Parent && !entry.real.empty() ? 1 : 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) directory += '\\';
+    directory += ToUpperAscii(entry.real[i]);
+  }
+  RightsRequest request{entry.pub.drive, entry.tag, entry.volume, entry.driveRoot, directory};
+  std::optional<std::uint32_t> rights = hook(request);
+  if (!rights) return DOS_OK;  // a mapping the network layer does not own
+  return (*rights & needed) == needed ? DosResult{DOS_OK} : DosResult{DOSERR_ACCESS_DENIED};
 }
 
 }  // namespace detail

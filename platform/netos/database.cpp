@@ -84,8 +84,19 @@ bool TStatement::IsNull(int column) const { return sqlite3_column_type(stmt_, co
 TDatabase::~TDatabase() { Close(); }
 
 void TDatabase::Close() {
+  if (dataVersion_ != nullptr) sqlite3_finalize(dataVersion_);
+  dataVersion_ = nullptr;
   if (db_ != nullptr) sqlite3_close_v2(db_);
   db_ = nullptr;
+}
+
+std::int64_t TDatabase::DataVersion() {
+  if (db_ == nullptr) return -1;
+  if (dataVersion_ == nullptr && sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersion_, nullptr) != SQLITE_OK)
+    return -1;
+  std::int64_t version = sqlite3_step(dataVersion_) == SQLITE_ROW ? sqlite3_column_int64(dataVersion_, 0) : -1;
+  sqlite3_reset(dataVersion_);
+  return version;
 }
 
 bool TDatabase::Open(const std::filesystem::path& path, bool create, std::string_view schema) {

@@ -68,9 +68,13 @@ class TDatabase {
 
   // One-row, one-column query helpers; `fallback` when there is no row.
   std::int64_t QueryInt(std::string_view sql, std::int64_t fallback = 0);
+  // PRAGMA data_version: moves on whenever another handle committed to the file. Its statement
+  // is kept prepared: it is asked before every rights check. -1 when it cannot be read.
+  std::int64_t DataVersion();
 
  private:
   sqlite3* db_ = nullptr;
+  sqlite3_stmt* dataVersion_ = nullptr;
 };
 
 // BEGIN IMMEDIATE ... COMMIT; rolled back when not committed. Inside another transaction of the

@@ -16,6 +16,7 @@ enum : KrResult {
   KR_INVALID_DRIVE = 15,          // a letter outside A-Z, or a drive that is not mapped
   KR_INVALID_FILE_HANDLE = 136,   // a queue job's file handle that is not the open one
   KR_NO_SUCH_VOLUME = 152,        // a volume name or number the server does not have
+  KR_NO_SET_PRIVILEGE = 140,      // trustees granted or listed without access control rights
   KR_INVALID_PATH = 156,          // a path that does not exist, or climbs above its volume
   KR_NO_SUCH_QUEUE = 209,         // a queue ID that names no job queue
   KR_QUEUE_FULL = 212,            // every job number of the queue is in use
@@ -30,8 +31,13 @@ enum : KrResult {
   KR_OBJECT_EXISTS = 238,
   KR_INVALID_NAME = 239,          // empty, too long, or with a character names may not hold
   KR_WILDCARD_NOT_ALLOWED = 240,  // '*' or '?' where one object or property is meant
-  KR_NO_DELETE_PRIVILEGE = 244,   // SUPERVISOR, which no one may remove
-  KR_ALREADY_ATTACHED = 248,      // the workstation has a connection to that server already
+  KR_INVALID_SECURITY = 241,      // a security the caller may not give, or object security changed by a non-supervisor
+  KR_NO_DELETE_PRIVILEGE = 244,   // an object removed by a non-supervisor, or SUPERVISOR, which no one may remove
+  KR_NO_CREATE_PRIVILEGE = 245,   // an object or queue created by a non-supervisor
+  KR_NO_PROPERTY_CREATE_PRIVILEGE = 247,  // a property defined on an object the caller may not write
+  KR_NO_PROPERTY_WRITE_PRIVILEGE = 248,   // a value or set member changed without the property's write level
+  KR_ALREADY_ATTACHED = 248,      // the workstation has a connection to that server already (the client's 248)
+  KR_NO_PROPERTY_READ_PRIVILEGE = 249,    // a property read without its read level
   KR_NO_SUCH_PROPERTY = 251,      // also the end of a property scan
   KR_NO_SUCH_OBJECT = 252,        // also the end of an object scan
   KR_BAD_STATION_NUMBER = 253,    // a connection number not in use on the server

@@ -1,12 +1,12 @@
 // Parsing, lookup, editing and writing of profile files (see ini_document.h).
 #include "platform/profile/ini_document.h"
 
+#include "platform/dos/ascii.h"
+
 #include <algorithm>
 
 namespace profile {
 namespace {
-
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -22,7 +22,7 @@ bool SameName(std::string_view a, std::string_view b) {
   a = TrimBlanks(a);
   b = TrimBlanks(b);
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldCase(x) == FoldCase(y); });
+         dos::EqualsIgnoreCase(a, b);
 }
 
 TIniDocument::LineEntry TIniDocument::ParseLine(std::string_view text) {

@@ -1,6 +1,8 @@
 // Parsing of the start option string; a bad string changes nothing.
 #include "platform/recmgr/start_options.h"
 
+#include "platform/dos/ascii.h"
+
 #include <cctype>
 
 namespace recmgr {
@@ -34,7 +36,7 @@ RctStatus ParseStartOptions(std::string_view text, TStartOptions& out) {
       continue;
     }
     if (text[at] != '/' || at + 2 >= text.size() || text[at + 2] != ':') return RCT_STATUS_INVALID_OPTIONS;
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[at + 1])));
+    char letter = dos::ToUpperAscii(text[at + 1]);
     at += 3;
     std::uint32_t number = 0;
     std::size_t digits = 0;

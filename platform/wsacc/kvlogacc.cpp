@@ -19,6 +19,7 @@
 #include <string>
 #include <tuple>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/dos.h"
 #include "platform/wsacc/stored_file.h"
@@ -133,8 +134,7 @@ int WriteLogRecordAt(std::uint32_t n, const LogRecord& record, std::uint16_t& rc
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
+    if (dos::ToUpperAscii(a[i]) != dos::ToUpperAscii(b[i])) return false;
   return true;
 }
 
@@ -184,9 +184,7 @@ int ScanLog(LogRecord& record, std::uint16_t& rc2) {
 }
 
 void StampLocalTime(LogRecord& r) {
-  std::time_t now = static_cast<std::time_t>(dos::NowSeconds());
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = dos::LocalTime(dos::NowSeconds());
   r.hasLogTime = 1;
   r.logHour = static_cast<std::uint8_t>(local.tm_hour);
   r.logMinute = static_cast<std::uint8_t>(local.tm_min);

@@ -9,25 +9,7 @@
 
 namespace wsacc {
 
-int DosErrorFromErrno(int err) {
-  switch (err) {
-    case ENOENT: return dos::DOSERR_FILE_NOT_FOUND;
-    case ENOTDIR: return dos::DOSERR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS: return dos::DOSERR_ACCESS_DENIED;
-    case EMFILE:
-    case ENFILE: return dos::DOSERR_TOO_MANY_OPEN_FILES;
-    case EBADF: return dos::DOSERR_INVALID_HANDLE;
-    case EWOULDBLOCK: return dos::DOSERR_SHARING_VIOLATION;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return dos::DOSERR_DISK_FULL;
-    case ENAMETOOLONG: return dos::DOSERR_FILENAME_TOO_LONG;
-    default: return dos::DOSERR_READ_FAULT;
-  }
-}
+int DosErrorFromErrno(int err) { return dos::DosErrorOf(err, dos::DOSERR_READ_FAULT); }
 
 StoredRead ReadStoredBytes(int fd, std::uint64_t offset, std::span<std::uint8_t> out, int& error) {
   std::size_t got = 0;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <memory>
 
+#include "platform/dos/ascii.h"
 #include "common/database_files.h"
 #include "common/job_records.h"
 #include "common/server_files.h"
@@ -54,23 +55,31 @@ KrResult MakeUser(TServer& server, std::string_view name, std::string_view passw
   return KR_SUCCESS;
 }
 
+// A console user is made as the installer makes one: security equivalent to SUPERVISOR, which
+// gives the rights the console needs on the server's files.
 bool EnsureConsoleUser(TServer& server, std::string_view user, const TPasswordSource& readPassword, TReport& report,
                        std::string& error) {
   netos::ObjectEntry found;
   if (server.LookupObject(user, netos::OT_USER, found) == KR_SUCCESS) {
     report.push_back("User " + found.name + " is there already.");
-    return true;
+  } else {
+    std::string password;
+    if (!readPassword(password)) {
+      error = "no password was read for the new user " + netos::UpperName(user);
+      return false;
+    }
+    if (KrResult rc = MakeUser(server, user, password); rc != KR_SUCCESS) {
+      error = Described("the user " + netos::UpperName(user) + " could not be made", rc);
+      return false;
+    }
+    report.push_back("User " + netos::UpperName(user) + " made.");
   }
-  std::string password;
-  if (!readPassword(password)) {
-    error = "no password was read for the new user " + netos::UpperName(user);
+  if (netos::UpperName(user) == "SUPERVISOR") return true;
+  const KrResult rc = server.AddObjectToSet(user, netos::OT_USER, "SECURITY_EQUALS", "SUPERVISOR", netos::OT_USER);
+  if (rc != KR_SUCCESS && rc != KR_ALREADY_MEMBER) {
+    error = Described(netos::UpperName(user) + " could not be made security equivalent to SUPERVISOR", rc);
     return false;
   }
-  if (KrResult rc = MakeUser(server, user, password); rc != KR_SUCCESS) {
-    error = Described("the user " + netos::UpperName(user) + " could not be made", rc);
-    return false;
-  }
-  report.push_back("User " + netos::UpperName(user) + " made.");
   return true;
 }
 
@@ -178,16 +187,13 @@ bool TouchPackagesFile(const std::string& packagesDir, std::string_view name) {
   return file.Close() == dos::DOS_OK;
 }
 
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+std::string UpperCase(std::string text) { return dos::ToUpperAscii(text); }
 
 // A workstation folder for a package: its name's letters and digits, upper case, eight at most.
 std::string DirectoryNameOf(std::string_view packageName) {
   std::string name;
   for (char c : packageName)
-    if (std::isalnum(static_cast<unsigned char>(c)) && name.size() < 8) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (std::isalnum(static_cast<unsigned char>(c)) && name.size() < 8) name += dos::ToUpperAscii(c);
   return name.empty() ? "PACKAGE" : name;
 }
 

@@ -11,6 +11,7 @@
 #include "common/status_records.h"
 #include "console/job_names.h"
 #include "platform/codec/codec.h"
+#include "platform/dos/clock.h"
 #include "platform/dos/dos.h"
 #include "platform/netos/queue_job_record.h"
 #include "platform/recmgr/recmgr.h"
@@ -27,11 +28,7 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 // Seconds since 1970 as the local wall time the console scheduled them in.
 std::string TimeText(std::uint32_t seconds) {
-  const std::time_t time = seconds;
-  std::tm local{};
-  char text[32] = "-";
-  if (seconds != 0 && localtime_r(&time, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return text;
+  return seconds == 0 ? std::string("-") : dos::FormatLocalTime(seconds, "%Y-%m-%d %H:%M");
 }
 
 // A queue entry's six time bytes; six 0xFF bytes are "as soon as possible".

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "workstation/kvepath/ascii_case.h"
+#include "platform/dos/ascii.h"
 #include "workstation/kvepath/exit_codes.h"
 
 namespace kvepath {
@@ -32,7 +32,7 @@ struct TParseState {
 };
 
 int TakeOption(const std::string& argument, TParseState& state) {
-  const char letter = argument.size() > 1 ? ToUpperAscii(argument[1]) : '\0';
+  const char letter = argument.size() > 1 ? dos::ToUpperAscii(argument[1]) : '\0';
   TSetting* setting = nullptr;
   switch (letter) {
     case '?':

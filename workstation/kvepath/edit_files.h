@@ -1,11 +1,11 @@
 // The files of one edit: where a name from the command line lives, the twin the output is
 // written to, and the replacement of the output by its twin.
 //
-// A name with a drive letter or a leading "\" is a DOS path on this workstation, opened through
-// the DOS layer; any other name is a host path relative to the working directory. Both kinds
-// share one set of rules: the twin never stands for the input or the output file, and the
-// output is replaced by renaming the finished twin over it in one step, so the output is always
-// either the old file or the whole new one.
+// Every name is a DOS path on this workstation, as DOS resolved it: one without a drive is on the
+// current drive, one without a leading "\" in that drive's current directory. The twin never
+// stands for the input or the output file, and the output is replaced by the DOS layer's replace
+// of it by the finished twin in one step, so the output is always either the old file or the
+// whole new one, and a file another program holds is not replaced.
 #pragma once
 
 #include <cstddef>
@@ -18,12 +18,11 @@
 namespace kvepath {
 
 struct TFileLocation {
-  bool onWorkstation = false;      // a DOS path
-  std::string name;                // the DOS path as resolved, or the host path as given
+  std::string name;                // the DOS path as resolved
   std::filesystem::path hostPath;  // what the name stands for on this machine
 };
 
-// Errors are DOS error numbers for both kinds of name.
+// Errors are DOS error numbers.
 dos::DosResult LocateFile(std::string_view name, TFileLocation& location);
 
 // The output's name with its extension made "TMP" (appended when it has none); when that would
@@ -33,7 +32,7 @@ dos::DosResult LocateTwin(const TFileLocation& input, const TFileLocation& outpu
 // Refuses (DOSERR_ACCESS_DENIED) an existing output file that is read-only.
 dos::DosResult CheckReplaceable(const TFileLocation& output);
 
-// An open file of either kind, read or written in bytes; closed on destruction.
+// An open file, read or written in bytes; closed on destruction.
 class TEditFile {
  public:
   TEditFile() = default;
@@ -48,15 +47,13 @@ class TEditFile {
   // Writes all of `bytes` or fails (a short write is DOSERR_DISK_FULL).
   dos::DosResult Write(std::string_view bytes);
   dos::DosResult Close();
-  bool IsOpen() const { return dosFile_.IsOpen() || fd_ >= 0; }
+  bool IsOpen() const { return dosFile_.IsOpen(); }
 
  private:
   dos::TDosFile dosFile_;
-  int fd_ = -1;  // a host file
 };
 
-// Makes the closed twin the output file: flushed to disk, given the output's permissions, and
-// renamed over the output.
+// Makes the closed twin the output file through the DOS layer's replace.
 dos::DosResult ReplaceWithTwin(const TFileLocation& twin, const TFileLocation& output);
 
 dos::DosResult RemoveFile(const TFileLocation& location);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "workstation/kvepath/ascii_case.h"
+#include "platform/dos/ascii.h"
 #include "workstation/kvepath/exit_codes.h"
 
 namespace kvepath {
@@ -45,11 +45,11 @@ std::optional<std::size_t> TSettingEditor::FindDefinition(const std::string& lin
   const std::string_view firstWord = TextOf(line, *first);
   const auto followedByEquals = [&line](TSpan word) { return word.end < line.size() && line[word.end] == '='; };
 
-  if (EqualsIgnoreCase(variable_, "PATH") && EqualsIgnoreCase(firstWord, "PATH")) return first->end;
-  if (EqualsIgnoreCase(firstWord, variable_) && followedByEquals(*first)) return first->end;
-  if (EqualsIgnoreCase(firstWord, "SET")) {
+  if (dos::EqualsIgnoreCase(variable_, "PATH") && dos::EqualsIgnoreCase(firstWord, "PATH")) return first->end;
+  if (dos::EqualsIgnoreCase(firstWord, variable_) && followedByEquals(*first)) return first->end;
+  if (dos::EqualsIgnoreCase(firstWord, "SET")) {
     const auto second = NextToken(line, first->end, WORD_SEPARATORS);
-    if (second && EqualsIgnoreCase(TextOf(line, *second), variable_) && followedByEquals(*second)) {
+    if (second && dos::EqualsIgnoreCase(TextOf(line, *second), variable_) && followedByEquals(*second)) {
       return second->end;
     }
   }
@@ -65,7 +65,7 @@ std::vector<TSpan> FindMatches(std::string_view line, std::size_t valueStart, st
        entry = NextToken(line, entry->end, ENTRY_SEPARATORS)) {
     std::string_view text = TextOf(line, *entry);
     if (text.ends_with('\\')) text.remove_suffix(1);
-    if (EqualsIgnoreCase(text, path)) matches.push_back(*entry);
+    if (dos::EqualsIgnoreCase(text, path)) matches.push_back(*entry);
   }
   return matches;
 }

@@ -4,6 +4,8 @@
 // 16-bit fields, so a number too large for one is refused rather than wrapped.
 #include "workstation/kvextrct/extract_options.h"
 
+#include "platform/dos/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -163,9 +165,7 @@ std::vector<std::string> TokenizeCommandLine(std::string_view line) {
       }
     }
     if (word.empty()) continue;
-    for (char& c : word)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    words.push_back(std::move(word));
+    words.push_back(dos::ToUpperAscii(word));
   }
   return words;
 }

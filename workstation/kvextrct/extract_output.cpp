@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -17,20 +16,19 @@ namespace {
 
 constexpr std::size_t FLUSH_SIZE = 64 * 1024;
 
-bool ResolveOutputPath(std::string_view name, std::filesystem::path& host) {
+// The name is a DOS path on the workstation, as DOS resolved it (one without a drive is on the
+// current drive and directory); `nul` for the NUL device, which takes every line and keeps none.
+bool ResolveOutputPath(std::string_view name, std::filesystem::path& host, bool& nul) {
+  nul = false;
   if (name.empty()) return false;
-  if (name.find(':') != std::string_view::npos || name.front() == '\\') {
-    dos::ResolvedPath resolved;
-    if (dos::ResolvePath(name, resolved, dos::ResolveFor::Create) != dos::DOS_OK || resolved.isDirectory)
-      return false;
-    host = resolved.hostPath;
-    return true;
+  dos::ResolvedPath resolved;
+  if (dos::ResolvePath(name, resolved, dos::ResolveFor::Create) != dos::DOS_OK || resolved.isDirectory) return false;
+  if (resolved.device) {
+    nul = resolved.device == dos::DEVICE_NUL;
+    return nul;
   }
-  std::string relative(name);
-  std::replace(relative.begin(), relative.end(), '\\', '/');
-  std::error_code error;
-  host = std::filesystem::current_path(error) / relative;
-  return !error;
+  host = resolved.hostPath;
+  return true;
 }
 
 // The mode a new file gets: the target's own when it exists, else the usual under the umask.
@@ -48,7 +46,12 @@ TExtractOutput::~TExtractOutput() { Discard(); }
 
 bool TExtractOutput::Create(std::string_view name) {
   Discard();
-  if (!ResolveOutputPath(name, target_)) return false;
+  if (!ResolveOutputPath(name, target_, nul_)) return false;
+  if (nul_) {
+    fd_ = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    failed_ = fd_ < 0;
+    return fd_ >= 0;
+  }
   std::string pattern = (target_.parent_path() / ("." + target_.filename().string() + ".XXXXXX")).string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
@@ -86,12 +89,13 @@ bool TExtractOutput::Flush() {
 }
 
 bool TExtractOutput::Commit() {
-  if (fd_ < 0 || failed_ || !Flush() || ::fsync(fd_) != 0) {
+  if (fd_ < 0 || failed_ || !Flush() || (!nul_ && ::fsync(fd_) != 0)) {
     Discard();
     return false;
   }
   const int fd = fd_;
   fd_ = -1;
+  if (nul_) return ::close(fd) == 0;
   if (::close(fd) != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
     ::unlink(temporary_.c_str());
     temporary_.clear();

@@ -3,8 +3,9 @@
 // previous output as it was. Lines end with CR LF, as text files of the workstation do, and are
 // written whole whatever their length.
 //
-// A name with a drive or volume ("C:\OUT\X.CSV", "SYS:X") or a leading "\" is a DOS path through
-// platform/dos; any other name is relative to the host's current directory.
+// The name is a DOS path on the workstation ("C:\OUT\X.CSV", "SYS:X", "\X.CSV", "X.CSV" on the
+// current drive and directory), resolved through platform/dos, so it never leaves the
+// workstation's drives; the NUL device takes the lines and keeps none.
 #pragma once
 
 #include <filesystem>
@@ -31,6 +32,7 @@ class TExtractOutput {
 
   int fd_ = -1;
   bool failed_ = false;
+  bool nul_ = false;
   std::string pending_;
   std::filesystem::path target_;
   std::filesystem::path temporary_;

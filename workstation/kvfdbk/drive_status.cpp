@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/dos/ascii.h"
 #include "platform/codec/codec.h"
 #include "workstation/kvfdbk/net_client.h"
 #include "workstation/kvfdbk/request_packets.h"
@@ -57,10 +58,7 @@ std::string TextOfRoom(const std::uint8_t* bytes, std::size_t room) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-           return up(x) == up(y);
-         });
+  return dos::EqualsIgnoreCase(a, b);
 }
 
 void CopyToRoom(std::span<char, SERVER_PATH_SIZE> room, std::string_view text) { codec::CopyText(room, text); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos.h"
 #include "platform/format/format.h"
 #include "platform/netos/krcalls/krcalls.h"
@@ -87,8 +88,7 @@ std::string SearchServerProgram(std::string_view pathVariable) {
 // connection the first request fails with its own code.
 TServerLocation LocateServerByPath(std::string_view pathVariable) {
   std::string found = SearchServerProgram(pathVariable);
-  std::transform(found.begin(), found.end(), found.begin(),
-                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+  found = dos::ToUpperAscii(found);
   TServerLocation server;
   std::array<char, krcalls::SERVER_PATH_SIZE> path{};
   std::uint8_t directoryHandle[6] = {};

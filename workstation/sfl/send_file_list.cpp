@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/dos/ascii.h"
 #include "platform/codec/record_io.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/dos.h"
@@ -63,13 +64,7 @@ SflControlBlock* CheckSflHandle(std::uint16_t handle, unsigned needs, std::uint1
   return nullptr;
 }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) { return dos::EqualsIgnoreCase(a, b); }
 
 // The list's name with its extension (from the last '.' after the last '\', '/' or ':') replaced
 // by ".TMP", or ".TMP" appended when it has none.
@@ -137,7 +132,7 @@ bool TextMatches(const char (&criterion)[W + 1], std::uint8_t count, const std::
   while (length < W + 1 && criterion[length] != 0) ++length;
   if (length != count) return false;
   for (std::size_t i = 0; i < length; ++i)
-    if (std::toupper(static_cast<unsigned char>(criterion[i])) != std::toupper(chars[i])) return false;
+    if (dos::ToUpperAscii(criterion[i]) != dos::ToUpperAscii(static_cast<char>(chars[i]))) return false;
   return true;
 }
 
@@ -195,9 +190,7 @@ int ScanSflRecords(SflControlBlock& block, SendFileListRecord& record, bool next
 }
 
 SflTime LocalSflTimeNow() {
-  std::time_t now = static_cast<std::time_t>(dos::NowSeconds());
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = dos::LocalTime(dos::NowSeconds());
   return SflTime{static_cast<std::uint16_t>(local.tm_year + 1900),
                  static_cast<std::uint8_t>(local.tm_mon + 1),
                  static_cast<std::uint8_t>(local.tm_mday),

@@ -112,7 +112,8 @@ void TConsoleTest::MakeDistributionServer() {
 }
 
 void TConsoleTest::AddUser(const std::string& name, const std::string& password) {
-  const TProgramRun added = Run("kvnet", {"user", "add", DIST_SERVER, name}, password + "\n");
+  const TProgramRun added =
+      Run("kvnet", {"--as", "SUPERVISOR", "user", "add", DIST_SERVER, name}, std::string(SUPERVISOR_PASSWORD) + "\n" + password + "\n");
   ASSERT_EQ(added.status, 0) << added.err;
 }
 

@@ -247,7 +247,7 @@ TEST_F(FileTest, ReadOnlyFilesRefuseEveryChange) {
   EXPECT_EQ(SetFileAttributes("C:\\RO.DAT", ATTR_DIRECTORY), DOSERR_ACCESS_DENIED);
   ASSERT_EQ(SetFileAttributes("C:\\RO.DAT", ATTR_ARCHIVE), DOS_OK);
   ASSERT_EQ(GetFileAttributes("C:\\RO.DAT", attributes), DOS_OK);
-  EXPECT_EQ(attributes, ATTR_NORMAL);
+  EXPECT_EQ(attributes, ATTR_ARCHIVE) << "read-only cleared, archive kept";
   EXPECT_EQ(DeleteFile("C:\\RO.DAT"), DOS_OK);
 }
 

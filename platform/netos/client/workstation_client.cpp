@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos.h"
 
 namespace fs = std::filesystem;
@@ -28,7 +29,7 @@ CREATE TABLE IF NOT EXISTS mappings(
 constexpr const char* TAG_PREFIX = "netos:";
 
 bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
-char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperLetter(char c) { return dos::ToUpperAscii(c); }
 
 void ReadConnectionRow(const TStatement& st, ClientConnection& c) {
   c.id = static_cast<std::uint16_t>(st.Int(0));
@@ -51,6 +52,13 @@ std::string JoinPath(const std::string& base, std::string_view rest) {
   if (rest.empty()) return base;
   return base + "\\" + std::string(rest);
 }
+
+// Installed when the program links this client, before it touches a drive: a drive that another
+// process mapped is checked from the first operation on.
+[[maybe_unused]] const bool g_rightsHookInstalled = [] {
+  dos::SetRightsHook([](const dos::RightsRequest& request) { return TWorkstationClient::Get().DriveRights(request); });
+  return true;
+}();
 
 }  // namespace
 
@@ -176,6 +184,86 @@ KrResult TWorkstationClient::ServerOf(std::uint16_t id, TServer*& server, Client
   }
   if (out != nullptr) *out = connection;
   return KR_SUCCESS;
+}
+
+KrResult TWorkstationClient::SessionOf(std::uint16_t id, std::optional<TServerSession>& session,
+                                       ClientConnection* out) {
+  auto lock = Lock();
+  session.reset();
+  TServer* server = nullptr;
+  ClientConnection connection;
+  if (KrResult rc = ServerOf(id, server, &connection); rc != KR_SUCCESS) return rc;
+  session.emplace(*server, connection.number);
+  if (out != nullptr) *out = connection;
+  return KR_SUCCESS;
+}
+
+const DriveMapping* TWorkstationClient::RightsMappingOf(const dos::RightsRequest& request) {
+  auto& kept = rightsMappings_[static_cast<std::size_t>(request.drive - 'A')];
+  if (kept && kept->tag == request.tag && kept->root == request.root) return &kept->mapping;
+  kept.reset();
+  DriveMapping mapping;
+  if (QueryDrive(request.drive, mapping) != KR_SUCCESS || MappingTag(mapping.connection) != request.tag) return nullptr;
+  kept = TRightsMapping{std::string(request.tag), request.root, mapping};
+  return &kept->mapping;
+}
+
+TServer* TWorkstationClient::RightsServerOf(std::uint16_t id, ObjectId& user, std::uint64_t& generation) {
+  auto kept = rightsConnections_.find(id);
+  if (kept != rightsConnections_.end()) {
+    auto open = servers_.find(kept->second.server);
+    if (open != servers_.end() && open->second->IsCurrent()) {
+      user = kept->second.user;
+      generation = kept->second.generation;
+      return open->second.get();
+    }
+    rightsConnections_.erase(kept);
+  }
+  TServer* server = nullptr;
+  ClientConnection connection;
+  if (ServerOf(id, server, &connection) != KR_SUCCESS) return nullptr;
+  user = connection.userId;
+  generation = server->RightsGeneration();
+  rightsConnections_[id] = TRightsConnection{connection.server, user, generation};
+  return server;
+}
+
+std::optional<std::uint32_t> TWorkstationClient::DriveRights(const dos::RightsRequest& request) {
+  auto lock = Lock();
+  std::uint16_t id = 0;
+  ServerPath path;
+  path.exists = true;
+  path.isDirectory = true;
+  if (request.drive != 0) {
+    if (!request.tag.starts_with(TAG_PREFIX)) return std::nullopt;
+    const DriveMapping* mapping = RightsMappingOf(request);
+    if (mapping == nullptr) return 0;  // a mapping of ours whose connection is gone
+    id = mapping->connection;
+    path.volume = mapping->volume;
+    path.path = JoinPath(mapping->path, request.directory);
+  } else {
+    id = CurrentConnection();
+    path.path = std::string(request.directory);
+  }
+  ObjectId user = 0;
+  std::uint64_t generation = 0;
+  TServer* server = id == 0 ? nullptr : RightsServerOf(id, user, generation);
+  if (server == nullptr) return 0;
+  if (request.drive == 0) {
+    VolumeEntry volume;
+    if (server->FindVolume(request.volume, volume) != KR_SUCCESS) return 0;
+    path.volume = volume.number;
+  }
+  std::uint32_t rights = 0;
+  if (server->GetEffectiveRights(user, path, rights) != KR_SUCCESS) return 0;
+  // Asking the rights read the database's generation: when it moved on since the connection was
+  // looked at, the user on it may have changed too, and the connection is looked at again.
+  if (server->KnownRightsGeneration() != generation) {
+    rightsConnections_.erase(id);
+    server = RightsServerOf(id, user, generation);
+    if (server == nullptr || server->GetEffectiveRights(user, path, rights) != KR_SUCCESS) return 0;
+  }
+  return rights;
 }
 
 KrResult TWorkstationClient::Attach(std::string_view serverName, std::uint16_t& id) {

@@ -11,12 +11,16 @@
 // - every mapping row has a platform/dos network drive of the same letter, made with MapDrive and
 //   removed with UnmapDrive, and a detached connection takes its mappings with it;
 // - "VOL:" paths of platform/dos resolve on the current (else the primary) connection's server,
-//   through the resolver this client registers on first use.
+//   through the resolver this client registers on first use;
+// - the DOS layer learns a mapped drive's rights from DriveRights, the rights hook this client
+//   registers: the effective rights of the mapping's connection's user, kept per connection until
+//   the server's rights generation moves on (a login, a trustee or a set changed anywhere).
 //
 // The client is one per process and workstation root (tests that move KV_WORKSTATION get a fresh
 // one); every call takes its lock, which callers that use the returned server hold through Lock().
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,9 +30,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos.h"
 #include "platform/netos/database.h"
 #include "platform/netos/results.h"
 #include "platform/netos/server/server.h"
+#include "platform/netos/server/session.h"
 
 namespace netos {
 
@@ -71,6 +77,12 @@ class TWorkstationClient {
 
   // The server of a live connection (the pointer stays valid while the lock is held).
   KrResult ServerOf(std::uint16_t id, TServer*& server, ClientConnection* connection = nullptr);
+  // The checked face of a live connection's server: what the client faces call.
+  KrResult SessionOf(std::uint16_t id, std::optional<TServerSession>& session, ClientConnection* connection = nullptr);
+
+  // The rights of a mapped drive's connection in one of its directories, for platform/dos; none
+  // for a mapping this client did not make.
+  std::optional<std::uint32_t> DriveRights(const dos::RightsRequest& request);
 
   // A path of a call: "X:\PATH" of a mapped letter, "SERVER/VOL:PATH", "VOL:PATH", or a relative
   // path under a directory handle (1-26, the mapped letters).
@@ -93,6 +105,24 @@ class TWorkstationClient {
   std::optional<std::filesystem::path> ResolveVolume(std::string_view volume);
   std::string MappingTag(std::uint16_t id) const;
 
+  // What DriveRights keeps between calls: per letter the mapping it saw, per connection the
+  // server and user it found and the rights generation they were found in.
+  struct TRightsMapping {
+    std::string tag;
+    std::filesystem::path root;
+    DriveMapping mapping;
+  };
+  struct TRightsConnection {
+    std::string server;
+    ObjectId user = 0;
+    std::uint64_t generation = 0;
+  };
+  const DriveMapping* RightsMappingOf(const dos::RightsRequest& request);
+  // The live server and user of a connection, and the rights generation they were found in.
+  TServer* RightsServerOf(std::uint16_t id, ObjectId& user, std::uint64_t& generation);
+
+  std::array<std::optional<TRightsMapping>, 26> rightsMappings_;
+  std::map<std::uint16_t, TRightsConnection> rightsConnections_;
   std::recursive_mutex mutex_;
   std::filesystem::path root_;
   TDatabase db_;

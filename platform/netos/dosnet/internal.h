@@ -64,7 +64,7 @@ bool IsLocalLetter(char letter);
 std::uint8_t* RequesterEntry();
 
 // Major and minor version of a server from its revision text ("3.11" gives 3 and 11).
-void ServerVersionOf(netos::TServer& server, std::uint8_t& major, std::uint8_t& minor);
+void ServerVersionOf(netos::TServerSession& server, std::uint8_t& major, std::uint8_t& minor);
 
 // The server name of a connection, empty when there is none.
 std::string ServerNameOf(std::uint16_t connection);

@@ -219,12 +219,12 @@ std::uint16_t OpenDosHandle(std::uint16_t connection, std::span<const std::uint8
     return DOSERR_INVALID_HANDLE;
   auto lock = netos::TWorkstationClient::Get().Lock();
   auto it = ServerFiles().find({connection, serverHandle});
-  netos::TServer* server = nullptr;
+  std::optional<netos::TServerSession> session;
   netos::ClientConnection entry;
-  if (it == ServerFiles().end() || netos::TWorkstationClient::Get().ServerOf(connection, server, &entry) != KR_SUCCESS)
+  if (it == ServerFiles().end() || netos::TWorkstationClient::Get().SessionOf(connection, session, &entry) != KR_SUCCESS)
     return DOSERR_INVALID_HANDLE;
   std::filesystem::path hostPath;
-  if (server->GetJobFilePath(it->second.queue, it->second.job, hostPath) != KR_SUCCESS) return DOSERR_INVALID_HANDLE;
+  if (session->GetJobFilePath(it->second.queue, it->second.job, hostPath) != KR_SUCCESS) return DOSERR_INVALID_HANDLE;
   return DosHandles().Open(hostPath, (mode & 3) == dos::OPEN_READ_WRITE,
                            {entry.server, connection, it->second.queue, it->second.job, serverHandle, -1}, dosHandle);
 }

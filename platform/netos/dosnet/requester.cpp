@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/ascii.h"
 #include "platform/codec/codec.h"
 #include "platform/dos/dos.h"
 #include "platform/netos/client/face_results.h"
@@ -44,11 +45,11 @@ std::string WithSlashes(std::string text) {
 
 std::uint16_t ConnectionInfo(TRegisters& r) {
   auto lock = netos::TWorkstationClient::Get().Lock();
-  netos::TServer* server = nullptr;
-  if (netos::TWorkstationClient::Get().ServerOf(r.cx, server) != KR_SUCCESS) return KR_INVALID_CONNECTION;
+  std::optional<netos::TServerSession> session;
+  if (netos::TWorkstationClient::Get().SessionOf(r.cx, session) != KR_SUCCESS) return KR_INVALID_CONNECTION;
   std::uint8_t major = 0;
   std::uint8_t minor = 0;
-  ServerVersionOf(*server, major, minor);
+  ServerVersionOf(*session, major, minor);
   r.bx = static_cast<std::uint16_t>(major << 8 | minor);
   r.cx = major >= 4 ? CONNECTION_TYPE_DIRECTORY : CONNECTION_TYPE_BINDERY;
   return 0;
@@ -110,16 +111,16 @@ std::uint16_t DosHandle(TRegisters& r) {
 std::uint16_t DrivePath(TRegisters& r) {
   const std::string drive = TextAt(r.ds + r.si, 3);
   if (drive.size() != 2 || drive[1] != ':') return KR_INVALID_DRIVE;
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
+  const char letter = dos::ToUpperAscii(drive[0]);
   auto lock = netos::TWorkstationClient::Get().Lock();
   netos::DriveMapping mapping;
   if (KrResult rc = netos::TWorkstationClient::Get().QueryDrive(letter, mapping); rc != KR_SUCCESS)
     return rc == KR_NOT_NETWORK_DRIVE ? KR_NOT_NETWORK_DRIVE : KR_INVALID_DRIVE;
-  netos::TServer* server = nullptr;
+  std::optional<netos::TServerSession> session;
   netos::ClientConnection connection;
   netos::VolumeEntry volume;
-  if (netos::TWorkstationClient::Get().ServerOf(mapping.connection, server, &connection) != KR_SUCCESS ||
-      server->GetVolume(mapping.volume, volume) != KR_SUCCESS)
+  if (netos::TWorkstationClient::Get().SessionOf(mapping.connection, session, &connection) != KR_SUCCESS ||
+      session->GetVolume(mapping.volume, volume) != KR_SUCCESS)
     return KR_INVALID_DRIVE;
   std::string serverPath = "//" + connection.server + "/" + volume.name;
   if (!mapping.path.empty()) serverPath += "/" + WithSlashes(mapping.path);

@@ -104,14 +104,14 @@ void PutBig32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 ServerReply Refuse(KrResult rc) { return {rc <= 0xFF ? static_cast<std::uint8_t>(rc) : CC_BAD_REQUEST, {}}; }
 ServerReply Bad() { return {CC_BAD_REQUEST, {}}; }
 
-// The request being served: its connection and server, under the workstation client's lock.
+// The request being served: its connection and checked session, under the workstation client's lock.
 struct TServing {
   std::unique_lock<std::recursive_mutex> lock = netos::TWorkstationClient::Get().Lock();
-  netos::TServer* server = nullptr;
+  std::optional<netos::TServerSession> session;
   netos::ClientConnection connection;
 };
 
-bool KnowsQueueJobRecord(netos::TServer& server) {
+bool KnowsQueueJobRecord(netos::TServerSession& server) {
   std::uint8_t major = 0;
   std::uint8_t minor = 0;
   ServerVersionOf(server, major, minor);
@@ -121,12 +121,12 @@ bool KnowsQueueJobRecord(netos::TServer& server) {
 ServerReply ServerInfo(TServing& s) {
   std::uint8_t major = 0;
   std::uint8_t minor = 0;
-  ServerVersionOf(*s.server, major, minor);
+  ServerVersionOf(*s.session, major, minor);
   std::vector<std::uint8_t> info(128, 0);
-  std::copy_n(s.server->Name().begin(), std::min<std::size_t>(s.server->Name().size(), 47), info.begin());
+  std::copy_n(s.session->Name().begin(), std::min<std::size_t>(s.session->Name().size(), 47), info.begin());
   info[48] = major;
   info[49] = minor;
-  const auto inUse = static_cast<std::uint16_t>(s.server->ListConnections().size());
+  const auto inUse = static_cast<std::uint16_t>(s.session->ListConnections().size());
   const auto putBig = [&info](std::size_t at, std::uint16_t v) {
     info[at] = static_cast<std::uint8_t>(v >> 8);
     info[at + 1] = static_cast<std::uint8_t>(v);
@@ -145,7 +145,7 @@ ServerReply LookupObjectId(TServing& s, TPacketReader& in) {
   const std::string name = in.Name();
   if (!in.Whole()) return Bad();
   netos::ObjectEntry object;
-  if (KrResult rc = s.server->LookupObject(name, type, object); rc != KR_SUCCESS) return Refuse(rc);
+  if (KrResult rc = s.session->LookupObject(name, type, object); rc != KR_SUCCESS) return Refuse(rc);
   ServerReply reply;
   PutBig32(reply.bytes, object.id);
   PutBig16(reply.bytes, object.type);
@@ -163,7 +163,7 @@ ServerReply ReadPropertySegment(TServing& s, TPacketReader& in) {
   netos::SegmentValue value{};
   bool more = false;
   std::uint8_t flags = 0;
-  if (KrResult rc = s.server->ReadPropertySegment(object, type, property, segment, value, more, flags);
+  if (KrResult rc = s.session->ReadPropertySegment(object, type, property, segment, value, more, flags);
       rc != KR_SUCCESS)
     return Refuse(rc);
   ServerReply reply;
@@ -175,7 +175,7 @@ ServerReply ReadPropertySegment(TServing& s, TPacketReader& in) {
 
 // Enters the job from either record form and keeps its file open for the connection.
 ServerReply CreateQueueJob(TServing& s, TPacketReader& in, bool longForm) {
-  if (longForm && !KnowsQueueJobRecord(*s.server)) return Refuse(CC_UNKNOWN_REQUEST);
+  if (longForm && !KnowsQueueJobRecord(*s.session)) return Refuse(CC_UNKNOWN_REQUEST);
   const std::uint32_t queue = in.BigLong();
   netos::QueueJobBytes entry{};
   if (longForm) {
@@ -189,7 +189,7 @@ ServerReply CreateQueueJob(TServing& s, TPacketReader& in, bool longForm) {
     netos::ConvertQueueJobForm(netos::OLD_QUEUE_JOB_LAYOUT, form, DIST_QUEUE_JOB_LAYOUT, entry);
   }
   std::uint32_t fileHandle = 0;
-  if (KrResult rc = s.server->CreateQueueJob(queue, s.connection.number, entry, fileHandle); rc != KR_SUCCESS)
+  if (KrResult rc = s.session->CreateQueueJob(queue, entry, fileHandle); rc != KR_SUCCESS)
     return Refuse(rc);
   DistQueueJobRecord entered;
   codec::Decode(DIST_QUEUE_JOB_LAYOUT, entry, entered);
@@ -215,18 +215,18 @@ void ForgetServerFile(std::uint16_t connection, std::uint32_t fileHandle) {
 
 // Starts or aborts a held job of this station; its server file is closed either way.
 ServerReply FinishQueueJob(TServing& s, TPacketReader& in, bool longForm, bool start) {
-  if (longForm && !KnowsQueueJobRecord(*s.server)) return Refuse(CC_UNKNOWN_REQUEST);
+  if (longForm && !KnowsQueueJobRecord(*s.session)) return Refuse(CC_UNKNOWN_REQUEST);
   const std::uint32_t queue = in.BigLong();
   const std::uint32_t job = longForm ? in.Long() : in.Word();
   if (!in.Whole()) return Bad();
   netos::QueueJobEntry held;
-  if (KrResult rc = s.server->ReadQueueJob(queue, job, held); rc != KR_SUCCESS) return Refuse(rc);
+  if (KrResult rc = s.session->ReadQueueJob(queue, job, held); rc != KR_SUCCESS) return Refuse(rc);
   if (codec::GetU32(held.entry.data() + QUEUE_JOB_CLIENT_STATION_OFFSET) != s.connection.number)
     return Refuse(CC_NO_JOB_RIGHTS);
   const std::uint32_t fileHandle = codec::GetU32(held.entry.data() + QUEUE_JOB_FILE_HANDLE_OFFSET);
   if (held.started) return Refuse(KR_INVALID_FILE_HANDLE);
   ForgetServerFile(s.connection.id, fileHandle);
-  const KrResult rc = start ? s.server->StartQueueJob(queue, job, fileHandle) : s.server->RemoveQueueJob(queue, job);
+  const KrResult rc = start ? s.session->StartQueueJob(queue, job, fileHandle) : s.session->RemoveQueueJob(queue, job);
   return rc == KR_SUCCESS ? ServerReply{} : Refuse(rc);
 }
 
@@ -240,7 +240,7 @@ ServerReply DirectoryPath(TServing& s, TPacketReader& in) {
       mapping.connection != s.connection.id)
     return Refuse(KR_INVALID_PATH);
   netos::VolumeEntry volume;
-  if (KrResult rc = s.server->GetVolume(mapping.volume, volume); rc != KR_SUCCESS) return Refuse(rc);
+  if (KrResult rc = s.session->GetVolume(mapping.volume, volume); rc != KR_SUCCESS) return Refuse(rc);
   // The handle stands at the drive's current directory, below the mapping.
   std::string path = volume.name + ":" + mapping.path;
   std::string current;
@@ -270,14 +270,14 @@ ServerReply CloseFile(TServing& s, std::span<const std::uint8_t> request) {
 }  // namespace
 
 bool IsLiveConnection(std::uint16_t connection) {
-  netos::TServer* server = nullptr;
-  return connection != 0 && netos::TWorkstationClient::Get().ServerOf(connection, server) == KR_SUCCESS;
+  std::optional<netos::TServerSession> session;
+  return connection != 0 && netos::TWorkstationClient::Get().SessionOf(connection, session) == KR_SUCCESS;
 }
 
 std::string ServerNameOf(std::uint16_t connection) {
-  netos::TServer* server = nullptr;
+  std::optional<netos::TServerSession> session;
   netos::ClientConnection entry;
-  if (connection == 0 || netos::TWorkstationClient::Get().ServerOf(connection, server, &entry) != KR_SUCCESS) return {};
+  if (connection == 0 || netos::TWorkstationClient::Get().SessionOf(connection, session, &entry) != KR_SUCCESS) return {};
   return entry.server;
 }
 
@@ -286,7 +286,7 @@ std::map<ServerFileKey, ServerFile>& ServerFiles() {
   return files;
 }
 
-void ServerVersionOf(netos::TServer& server, std::uint8_t& major, std::uint8_t& minor) {
+void ServerVersionOf(netos::TServerSession& server, std::uint8_t& major, std::uint8_t& minor) {
   major = 0;
   minor = 0;
   netos::ServerDescription description;
@@ -302,7 +302,7 @@ void ServerVersionOf(netos::TServer& server, std::uint8_t& major, std::uint8_t& 
 ServerReply ExecuteServerRequest(std::uint16_t connection, std::uint8_t function,
                                  std::span<const std::uint8_t> request) {
   TServing s;
-  if (netos::TWorkstationClient::Get().ServerOf(connection, s.server, &s.connection) != KR_SUCCESS)
+  if (netos::TWorkstationClient::Get().SessionOf(connection, s.session, &s.connection) != KR_SUCCESS)
     return Refuse(CC_BAD_REQUEST);
   if (function == FUNCTION_CLOSE_FILE) return CloseFile(s, request);
   if (function != FUNCTION_BINDERY_QUEUE && function != FUNCTION_DIRECTORY) return Refuse(CC_UNKNOWN_REQUEST);

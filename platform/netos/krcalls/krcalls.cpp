@@ -4,6 +4,7 @@
 // be opened is removed again, so no held job is left that nobody can start.
 #include "platform/netos/krcalls/krcalls.h"
 
+#include <optional>
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -44,14 +45,14 @@ TFiles& Files() {
   return files;
 }
 
-// The server of a live connection, under the client's lock.
+// The checked session of a live connection, under the client's lock.
 struct TCall {
   std::unique_lock<std::recursive_mutex> lock = netos::TWorkstationClient::Get().Lock();
-  netos::TServer* server = nullptr;
+  std::optional<netos::TServerSession> session;
   netos::ClientConnection connection;
 
   bool Reach(std::uint16_t id) {
-    return id != 0 && netos::TWorkstationClient::Get().ServerOf(id, server, &connection) == KR_SUCCESS;
+    return id != 0 && netos::TWorkstationClient::Get().SessionOf(id, session, &connection) == KR_SUCCESS;
   }
 };
 
@@ -74,12 +75,12 @@ std::uint16_t FinishQueueJob(bool start, std::uint16_t connection, std::uint32_t
   TCall call;
   if (!call.Reach(connection)) return KRCALLS_CONNECTION_NOT_IN_USE;
   const std::uint32_t queue = netos::SwapLong(queueId);
-  if (start) return netos::FaceResult(call.server->StartQueueJob(queue, jobNumber, file.serverHandle));
+  if (start) return netos::FaceResult(call.session->StartQueueJob(queue, jobNumber, file.serverHandle));
   netos::QueueJobEntry job;
-  if (KrResult rc = call.server->ReadQueueJob(queue, jobNumber, job); rc != KR_SUCCESS) return netos::FaceResult(rc);
+  if (KrResult rc = call.session->ReadQueueJob(queue, jobNumber, job); rc != KR_SUCCESS) return netos::FaceResult(rc);
   if (job.started || codec::GetU32(job.entry.data() + QUEUE_JOB_FILE_HANDLE_OFFSET) != file.serverHandle)
     return netos::FaceResult(KR_INVALID_FILE_HANDLE);
-  return netos::FaceResult(call.server->RemoveQueueJob(queue, jobNumber));
+  return netos::FaceResult(call.session->RemoveQueueJob(queue, jobNumber));
 }
 
 }  // namespace
@@ -101,7 +102,7 @@ std::uint16_t KrDriveConnection(std::uint16_t drive, std::uint16_t /*reserved*/,
   if (KrResult rc = netos::TWorkstationClient::Get().QueryDrive(letter, mapping); rc != KR_SUCCESS)
     return rc == KR_NOT_NETWORK_DRIVE ? KRCALLS_NOT_THIS_NETWORK_DRIVE : KRCALLS_BAD_DRIVE;
   netos::VolumeEntry volume;
-  if (!call.Reach(mapping.connection) || call.server->GetVolume(mapping.volume, volume) != KR_SUCCESS)
+  if (!call.Reach(mapping.connection) || call.session->GetVolume(mapping.volume, volume) != KR_SUCCESS)
     return KRCALLS_BAD_DRIVE;
 
   // The drive's current directory lies below its mapping.
@@ -138,7 +139,7 @@ std::uint16_t KrConnReadPropertySegment(std::uint16_t connection, std::string_vi
   if (call.Reach(connection)) {
     netos::SegmentValue segmentValue{};
     bool more = false;
-    rc = netos::FaceResult(call.server->ReadPropertySegment(objectName, netos::SwapWord(objectType), propertyName,
+    rc = netos::FaceResult(call.session->ReadPropertySegment(objectName, netos::SwapWord(objectType), propertyName,
                                                             segment, segmentValue, more, propertyFlags));
     if (rc == 0) {
       std::memcpy(value.data(), segmentValue.data(), value.size());
@@ -155,7 +156,7 @@ std::uint16_t KrConnLookupObjectId(std::uint16_t connection, std::string_view ob
   TCall call;
   if (!call.Reach(connection)) return KRCALLS_CONNECTION_NOT_IN_USE;
   netos::ObjectEntry object;
-  if (KrResult rc = call.server->LookupObject(objectName, netos::SwapWord(objectType), object); rc != KR_SUCCESS)
+  if (KrResult rc = call.session->LookupObject(objectName, netos::SwapWord(objectType), object); rc != KR_SUCCESS)
     return netos::FaceResult(rc);
   objectId = netos::SwapLong(object.id);
   return 0;
@@ -170,14 +171,14 @@ std::uint16_t KrConnCreateQueueJob(std::uint16_t connection, std::uint32_t queue
   netos::QueueJobBytes entry{};
   netos::ConvertQueueJobForm(netos::CLIENT_QUEUE_JOB_LAYOUT, record, DIST_QUEUE_JOB_LAYOUT, entry);
   std::uint32_t serverHandle = 0;
-  if (KrResult rc = call.server->CreateQueueJob(queue, call.connection.number, entry, serverHandle); rc != KR_SUCCESS)
+  if (KrResult rc = call.session->CreateQueueJob(queue, entry, serverHandle); rc != KR_SUCCESS)
     return netos::FaceResult(rc);
   netos::ConvertQueueJobForm(DIST_QUEUE_JOB_LAYOUT, entry, netos::CLIENT_QUEUE_JOB_LAYOUT, record);
   DistQueueJobRecord entered;
   codec::Decode(DIST_QUEUE_JOB_LAYOUT, entry, entered);
 
   std::filesystem::path hostPath;
-  std::uint16_t rc = netos::FaceResult(call.server->GetJobFilePath(queue, entered.jobNumber, hostPath));
+  std::uint16_t rc = netos::FaceResult(call.session->GetJobFilePath(queue, entered.jobNumber, hostPath));
   if (rc == 0) {
     TFiles& files = Files();
     std::lock_guard guard(files.mutex);
@@ -185,7 +186,7 @@ std::uint16_t KrConnCreateQueueJob(std::uint16_t connection, std::uint32_t queue
                           {call.connection.server, connection, queue, entered.jobNumber, serverHandle, -1},
                           fileHandle);
   }
-  if (rc != 0) (void)call.server->RemoveQueueJob(queue, entered.jobNumber);
+  if (rc != 0) (void)call.session->RemoveQueueJob(queue, entered.jobNumber);
   return rc;
 }
 

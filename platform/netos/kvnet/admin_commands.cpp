@@ -1,9 +1,11 @@
-// kvnet's server and account commands: they work on a server's own database, as the network's
-// utilities did at the server, without a workstation connection.
+// kvnet's server and account commands. Making a server works on the network's folders; every
+// other command acts on the server as a client, logged in as the acting user (TActingSession),
+// and is refused where that user may not act.
 //
 // A new user gets what the network's user utility gave one: its password, GROUPS_I'M_IN and
 // SECURITY_EQUALS, and membership of EVERYONE on both sides. Joining a group keeps both sides
 // too (GROUP_MEMBERS of the group, GROUPS_I'M_IN and SECURITY_EQUALS of the user).
+#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -17,6 +19,7 @@ namespace {
 using netos::OT_GROUP;
 using netos::OT_USER;
 using netos::TServer;
+using netos::TServerSession;
 
 bool ParseAddress(std::string_view hex, std::array<std::uint8_t, netos::NET_ADDRESS_SIZE>& out) {
   if (hex.size() != out.size() * 2) return false;
@@ -32,19 +35,15 @@ bool ParseAddress(std::string_view hex, std::array<std::uint8_t, netos::NET_ADDR
   return true;
 }
 
-int OpenServer(const std::string& name, std::unique_ptr<TServer>& server) {
-  if (KrResult rc = TServer::Open(name, server); rc != KR_SUCCESS) return Refused("server " + name, rc);
-  return EXIT_DONE;
-}
 
 // Adds a member and accepts one that is there already; the first other failure is kept.
-void AddAccepting(TServer& server, std::string_view object, std::uint16_t type, std::string_view property,
+void AddAccepting(TServerSession& server, std::string_view object, std::uint16_t type, std::string_view property,
                   std::string_view member, std::uint16_t memberType, KrResult& firstFailure) {
   KrResult rc = server.AddObjectToSet(object, type, property, member, memberType);
   if (rc != KR_SUCCESS && rc != KR_ALREADY_MEMBER && firstFailure == KR_SUCCESS) firstFailure = rc;
 }
 
-void DefineAccepting(TServer& server, std::string_view object, std::uint16_t type, std::string_view property,
+void DefineAccepting(TServerSession& server, std::string_view object, std::uint16_t type, std::string_view property,
                      std::uint8_t security, KrResult& firstFailure) {
   KrResult rc = server.DefineProperty(object, type, property, netos::PF_SET, security);
   if (rc != KR_SUCCESS && rc != KR_PROPERTY_EXISTS && firstFailure == KR_SUCCESS) firstFailure = rc;
@@ -55,10 +54,10 @@ int CreateServer(const TArguments& args) {
   netos::ServerSettings settings;
   settings.name = args[2];
   if (netos::NormaliseServerName(settings.name).empty())
-    return BadUsage("a server name is 2-47 letters, digits, '-' or '_': " + settings.name);
+    return BadUsage("a server name is 2-47 letters, digits, '-' or '_'");
   for (std::size_t i = 3; i < args.size(); ++i) {
     const std::string& option = args[i];
-    if (i + 1 >= args.size()) return BadUsage(option + " needs a value");
+    if (i + 1 >= args.size()) return BadUsage("an option needs a value");
     const std::string& value = args[++i];
     if (option == "--address") {
       std::array<std::uint8_t, netos::NET_ADDRESS_SIZE> address{};
@@ -70,11 +69,12 @@ int CreateServer(const TArguments& args) {
     } else if (option == "--volume") {
       settings.extraVolumes.push_back(value);
     } else {
-      return BadUsage("unknown option " + option);
+      return BadUsage("unknown option");
     }
   }
   std::string password;
   if (!ReadPassword("SUPERVISOR's password: ", true, password)) return BadUsage("no password read");
+  if (password.empty()) return BadUsage("a password may not be empty");
   if (KrResult rc = TServer::Create(settings, password); rc != KR_SUCCESS) return Refused("server create", rc);
   std::cout << "Server " << netos::NormaliseServerName(settings.name) << " created.\n";
   return EXIT_DONE;
@@ -93,8 +93,12 @@ int RunServerCommand(const TArguments& args) {
 
 int RunVolumeCommand(const TArguments& args) {
   if (args.size() != 4 || args[1] != "add") return BadUsage("volume add SERVER NAME");
+  TActingSession session;
+  if (int rc = session.Open(args[2]); rc != EXIT_DONE) return rc;
+  // Volumes are the server's own configuration: only a supervisor changes it.
+  if (!session->IsSupervisor()) return Refused("volume", KR_NO_CREATE_PRIVILEGE);
   std::unique_ptr<TServer> server;
-  if (int rc = OpenServer(args[2], server); rc != EXIT_DONE) return rc;
+  if (KrResult rc = TServer::Open(args[2], server); rc != KR_SUCCESS) return Refused("server", rc);
   std::uint8_t number = 0;
   if (KrResult rc = server->AddVolume(args[3], &number); rc != KR_SUCCESS) return Refused("volume " + args[3], rc);
   std::cout << "Volume " << netos::UpperName(args[3]) << " is number " << static_cast<int>(number) << ".\n";
@@ -103,13 +107,16 @@ int RunVolumeCommand(const TArguments& args) {
 
 int RunUserCommand(const TArguments& args) {
   if (args.size() != 4 || args[1] != "add") return BadUsage("user add SERVER NAME");
-  std::unique_ptr<TServer> server;
-  if (int rc = OpenServer(args[2], server); rc != EXIT_DONE) return rc;
   const std::string& name = args[3];
+  if (!IsObjectName(name)) return BadUsage("a user name is 1-47 printable characters without blanks");
+  TActingSession session;
+  if (int rc = session.Open(args[2]); rc != EXIT_DONE) return rc;
+  auto* server = &*session;
   std::string password;
   if (!ReadPassword("Password: ", true, password)) return BadUsage("no password read");
+  if (password.empty()) return BadUsage("a password may not be empty");
   if (KrResult rc = server->CreateObject(name, OT_USER, 0, 0x31); rc != KR_SUCCESS) return Refused("user " + name, rc);
-  KrResult failure = server->SetObjectPassword(netos::SUPERVISOR_ID, name, OT_USER, "", password);
+  KrResult failure = server->SetObjectPassword(name, OT_USER, "", password);
   DefineAccepting(*server, name, OT_USER, "GROUPS_I'M_IN", 0x31, failure);
   DefineAccepting(*server, name, OT_USER, "SECURITY_EQUALS", 0x32, failure);
   AddAccepting(*server, name, OT_USER, "GROUPS_I'M_IN", "EVERYONE", OT_GROUP, failure);
@@ -125,9 +132,11 @@ int RunUserCommand(const TArguments& args) {
 
 int RunGroupCommand(const TArguments& args) {
   if (args.size() != 4 || args[1] != "add") return BadUsage("group add SERVER NAME");
-  std::unique_ptr<TServer> server;
-  if (int rc = OpenServer(args[2], server); rc != EXIT_DONE) return rc;
   const std::string& name = args[3];
+  if (!IsObjectName(name)) return BadUsage("a group name is 1-47 printable characters without blanks");
+  TActingSession session;
+  if (int rc = session.Open(args[2]); rc != EXIT_DONE) return rc;
+  auto* server = &*session;
   if (KrResult rc = server->CreateObject(name, OT_GROUP, 0, 0x31); rc != KR_SUCCESS) return Refused("group " + name, rc);
   KrResult failure = KR_SUCCESS;
   DefineAccepting(*server, name, OT_GROUP, "GROUP_MEMBERS", 0x31, failure);
@@ -139,12 +148,31 @@ int RunGroupCommand(const TArguments& args) {
   return EXIT_DONE;
 }
 
+int RunQueueCommand(const TArguments& args) {
+  if ((args.size() != 4 && args.size() != 5) || args[1] != "create")
+    return BadUsage("queue create SERVER NAME [VOL:DIRECTORY]");
+  const std::string& name = args[3];
+  if (!IsObjectName(name)) return BadUsage("a queue name is 1-47 printable characters without blanks");
+  TActingSession session;
+  if (int rc = session.Open(args[2]); rc != EXIT_DONE) return rc;
+  netos::ServerPath folder;
+  const std::string directory = args.size() == 5 ? args[4] : "SYS:SYSTEM";
+  if (KrResult rc = session->ResolvePath(directory, true, folder); rc != KR_SUCCESS) return Refused("directory", rc);
+  netos::ObjectId id = 0;
+  if (KrResult rc = session->CreateQueue(name, netos::OT_JOB_QUEUE, folder, id); rc != KR_SUCCESS)
+    return Refused("queue " + netos::UpperName(name), rc);
+  std::printf("Queue %s made, ID %08X.\n", netos::UpperName(name).c_str(), static_cast<unsigned>(id));
+  return EXIT_DONE;
+}
+
 int RunMemberCommand(const TArguments& args) {
   if (args.size() != 5 || args[1] != "add") return BadUsage("member add SERVER GROUP USER");
-  std::unique_ptr<TServer> server;
-  if (int rc = OpenServer(args[2], server); rc != EXIT_DONE) return rc;
   const std::string& group = args[3];
   const std::string& user = args[4];
+  if (!IsObjectName(group) || !IsObjectName(user)) return BadUsage("names are 1-47 printable characters without blanks");
+  TActingSession session;
+  if (int rc = session.Open(args[2]); rc != EXIT_DONE) return rc;
+  auto* server = &*session;
   netos::ObjectEntry entry;
   if (KrResult rc = server->LookupObject(group, OT_GROUP, entry); rc != KR_SUCCESS) return Refused("group " + group, rc);
   if (KrResult rc = server->LookupObject(user, OT_USER, entry); rc != KR_SUCCESS) return Refused("user " + user, rc);

@@ -8,17 +8,24 @@ namespace {
 
 constexpr const char* USAGE = R"(usage: kvnet COMMAND ...
 
-Servers and accounts (on the server itself, no login needed):
+Servers (on the network's folders, no login):
   server create NAME [--address HEX24] [--revision TEXT] [--volume NAME ...]
         make a server with volume SYS (0) and the volumes named, numbered from 1;
         the address is 12 bytes: network number (big-endian), node, socket;
         the revision defaults to 3.11; SUPERVISOR's password is read
   server list                      the servers of the network
+
+Administration, as a client of the server (see --as below):
   volume add SERVER NAME           one more volume, the next free number
   user add SERVER NAME             a user in EVERYONE; its password is read
   group add SERVER NAME            a group with GROUP_MEMBERS
   member add SERVER GROUP USER     GROUP_MEMBERS of the group, GROUPS_I'M_IN and
                                    SECURITY_EQUALS of the user
+  queue create SERVER NAME [VOL:DIRECTORY]
+                                   a job queue, its folder in SYS:SYSTEM by default
+  rights SERVER VOL:PATH           the effective rights there and the trustees
+  rights SERVER VOL:PATH OBJECT RIGHTS
+                                   grants RIGHTS (letters SRWCEMFA, or ALL)
 
 This workstation (KV_WORKSTATION):
   login SERVER USER                attach and log in; the password is read
@@ -29,11 +36,16 @@ This workstation (KV_WORKSTATION):
 Showing:
   show objects SERVER [TYPE]       TYPE: user, group, server, queue or a number
   show properties SERVER OBJECT [TYPE]
-  show trustees SERVER
+  show trustees SERVER             every assignment (supervisor only)
   show queues SERVER
   show jobs SERVER QUEUE
   show connections [SERVER]        this workstation's connections and drives,
                                    or the connection table of SERVER
+
+Administration and showing a server's objects, queues and jobs act as the user
+this workstation is logged in as on that server; without such a login, or with
+--as USER before the command, kvnet logs in as that user (SUPERVISOR by default)
+and reads its password first. The server refuses what that user may not do.
 
 Passwords are never taken from the command line: they are read from the
 terminal (without echo) or as one line of standard input, and upper-cased as
@@ -47,6 +59,10 @@ Exit status: 0 done, 1 refused by the network (the result code is named),
 
 int main(int argc, char** argv) {
   kvnet::TArguments args(argv + 1, argv + argc);
+  if (args.size() >= 2 && args[0] == "--as") {
+    kvnet::SetActingUser(args[1]);
+    args.erase(args.begin(), args.begin() + 2);
+  }
   if (args.empty()) {
     std::cerr << USAGE;
     return kvnet::EXIT_USAGE;
@@ -64,9 +80,9 @@ int main(int argc, char** argv) {
       {"server", kvnet::RunServerCommand}, {"volume", kvnet::RunVolumeCommand}, {"user", kvnet::RunUserCommand},
       {"group", kvnet::RunGroupCommand},   {"member", kvnet::RunMemberCommand}, {"login", kvnet::RunLogin},
       {"logout", kvnet::RunLogout},        {"map", kvnet::RunMap},              {"unmap", kvnet::RunUnmap},
-      {"show", kvnet::RunShow},
+      {"show", kvnet::RunShow},            {"queue", kvnet::RunQueueCommand},   {"rights", kvnet::RunRights},
   };
   for (const auto& c : COMMANDS)
     if (command == c.name) return c.run(args);
-  return kvnet::BadUsage("unknown command " + command);
+  return kvnet::BadUsage("unknown command");
 }

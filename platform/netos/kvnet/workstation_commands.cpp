@@ -3,8 +3,9 @@
 // mappings made here.
 #include <iostream>
 
+#include "platform/dos/ascii.h"
 #include "platform/netos/client/workstation_client.h"
-#include "platform/netos/krnetapi.h"
+#include "platform/netos/krnetapi/krnetapi.h"
 #include "platform/netos/kvnet/kvnet.h"
 
 namespace kvnet {
@@ -15,8 +16,7 @@ namespace {
 char ParseLetter(std::string_view text) {
   if (text.size() == 2 && text[1] == ':') text.remove_suffix(1);
   if (text.size() != 1) return 0;
-  char c = text[0];
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const char c = dos::ToUpperAscii(text[0]);
   return c >= 'A' && c <= 'Z' ? c : 0;
 }
 
@@ -61,11 +61,11 @@ int RunLogout(const TArguments& args) {
 int RunMap(const TArguments& args) {
   if (args.size() != 3) return BadUsage("map LETTER: SERVER/VOL:PATH");
   char letter = ParseLetter(args[1]);
-  if (letter == 0) return BadUsage("not a drive letter: " + args[1]);
+  if (letter == 0) return BadUsage("not a drive letter");
   const std::string& target = args[2];
   std::size_t slash = target.find_first_of("/\\");
   if (slash == std::string::npos || slash == 0 || target.find(':') < slash || target.find(':') == std::string::npos)
-    return BadUsage("map takes SERVER/VOL:PATH, not " + target);
+    return BadUsage("map takes SERVER/VOL:PATH");
   std::string server = target.substr(0, slash);
   std::uint16_t connection = 0;
   if (KrResult rc = KrFindServerConnection(server, connection); rc != KR_SUCCESS) return Refused("map " + server, rc);
@@ -78,7 +78,7 @@ int RunMap(const TArguments& args) {
 int RunUnmap(const TArguments& args) {
   if (args.size() != 2) return BadUsage("unmap LETTER:");
   char letter = ParseLetter(args[1]);
-  if (letter == 0) return BadUsage("not a drive letter: " + args[1]);
+  if (letter == 0) return BadUsage("not a drive letter");
   if (KrResult rc = KrMapDrive(0, 255, "", KR_REMOVE_DRIVE, 0, letter); rc != KR_SUCCESS)
     return Refused(std::string("unmap ") + letter + ":", rc);
   std::cout << letter << ": removed.\n";

@@ -38,6 +38,7 @@ KrResult TServer::AttachConnection(std::string_view workstation, std::uint16_t& 
 KrResult TServer::DetachConnection(std::uint16_t number) {
   TStatement st(db_.Handle(), "DELETE FROM connections WHERE number = ?");
   if (!st.Bind(1, number).Run()) return KR_SERVER_FAILURE;
+  NoteRightsChanged();
   return db_.Changes() == 0 ? KR_BAD_STATION_NUMBER : KR_SUCCESS;
 }
 
@@ -50,6 +51,7 @@ KrResult TServer::LoginConnection(std::uint16_t number, std::string_view object,
   TStatement st(db_.Handle(), "UPDATE connections SET user_id = ?, login_time = ? WHERE number = ?");
   st.Bind(1, static_cast<std::int64_t>(id)).Bind(2, dos::NowSeconds()).Bind(3, number);
   if (!st.Run()) return KR_SERVER_FAILURE;
+  NoteRightsChanged();
   return db_.Changes() == 0 ? KR_BAD_STATION_NUMBER : KR_SUCCESS;
 }
 

@@ -17,10 +17,6 @@ inline void PutBigEndian32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
 
-// The six time bytes of queue entries and connection information: year minus 1900, month 1-12,
-// day, hour, minute, second, in local time.
-void PutNetworkTime(std::uint8_t* out, std::int64_t secondsSinceEpoch);
-
 extern const char* const SERVER_SCHEMA;
 
 }  // namespace netos::detail

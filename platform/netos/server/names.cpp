@@ -1,6 +1,7 @@
 // Object, property and server names: upper case, bounded, with the characters a name may hold;
 // DOS-style wildcard patterns for the scans; the network's time bytes.
-#include <ctime>
+#include "platform/dos/ascii.h"
+#include "platform/dos/clock.h"
 #include <string>
 
 #include "platform/netos/server/internal.h"
@@ -8,20 +9,12 @@
 
 namespace netos {
 
-std::string UpperName(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+std::string UpperName(std::string_view name) { return dos::ToUpperAscii(name); }
 
 bool MatchesNamePattern(std::string_view pattern, std::string_view name) {
   // Iterative '*' matching with one backtrack point: linear in practice, never recursive.
   std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-  auto same = [](char a, char b) {
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    return up(a) == up(b);
-  };
+  auto same = [](char a, char b) { return dos::ToUpperAscii(a) == dos::ToUpperAscii(b); };
   while (n < name.size()) {
     if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
       ++p;
@@ -46,16 +39,17 @@ KrResult CheckName(std::string_view name, std::size_t maxLength) {
   if (name.empty() || name.size() > maxLength) return KR_INVALID_NAME;
   for (char c : name) {
     if (c == '*' || c == '?') return KR_WILDCARD_NOT_ALLOWED;
-    if (static_cast<unsigned char>(c) < 0x21 && c != ' ') return KR_INVALID_NAME;
+    // Blanks, control and non-ASCII characters: a name the network's utilities could not type.
+    if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E) return KR_INVALID_NAME;
     if (std::string_view("/\\:,;").find(c) != std::string_view::npos) return KR_INVALID_NAME;
   }
   return KR_SUCCESS;
 }
 
+}  // namespace detail
+
 void PutNetworkTime(std::uint8_t* out, std::int64_t secondsSinceEpoch) {
-  std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  const std::tm tm = dos::LocalTime(secondsSinceEpoch);
   int year = tm.tm_year < 0 ? 0 : (tm.tm_year > 255 ? 255 : tm.tm_year);
   out[0] = static_cast<std::uint8_t>(year);
   out[1] = static_cast<std::uint8_t>(tm.tm_mon + 1);
@@ -65,5 +59,4 @@ void PutNetworkTime(std::uint8_t* out, std::int64_t secondsSinceEpoch) {
   out[5] = static_cast<std::uint8_t>(tm.tm_sec);
 }
 
-}  // namespace detail
 }  // namespace netos

@@ -86,6 +86,7 @@ KrResult TServer::RemoveObject(std::string_view name, std::uint16_t type) {
   if (!members.Bind(1, static_cast<std::int64_t>(object.id)).Run() ||
       !row.Bind(1, static_cast<std::int64_t>(object.id)).Run() || !tx.Commit())
     return KR_SERVER_FAILURE;
+  NoteRightsChanged();
   RemoveFolder(queueFolder);
   return KR_SUCCESS;
 }
@@ -125,6 +126,18 @@ KrResult TServer::FindProperty(std::string_view object, std::uint16_t type, std:
   if (!st.Step()) return st.Failed() ? KR_SERVER_FAILURE : KR_NO_SUCH_PROPERTY;
   propertyRow = st.Int(0);
   flags = static_cast<std::uint8_t>(st.Int(1));
+  return KR_SUCCESS;
+}
+
+KrResult TServer::PropertySecurity(std::string_view object, std::uint16_t type, std::string_view property,
+                                   std::uint8_t& security) {
+  ObjectId id = 0;
+  std::int64_t row = 0;
+  std::uint8_t flags = 0;
+  if (KrResult rc = FindProperty(object, type, property, id, row, flags); rc != KR_SUCCESS) return rc;
+  TStatement st(db_.Handle(), "SELECT security FROM properties WHERE seq = ?");
+  if (!st.Bind(1, row).Step()) return KR_SERVER_FAILURE;
+  security = static_cast<std::uint8_t>(st.Int(0));
   return KR_SUCCESS;
 }
 
@@ -264,7 +277,9 @@ KrResult TServer::ChangeSetMember(std::string_view object, std::uint16_t type, s
   TStatement st(db_.Handle(), sql);
   if (!st.Bind(1, row).Bind(2, static_cast<std::int64_t>(memberId)).Run()) return KR_SERVER_FAILURE;
   if (db_.Changes() == 0) return unchanged;
-  return tx.Commit() ? KR_SUCCESS : KR_SERVER_FAILURE;
+  if (!tx.Commit()) return KR_SERVER_FAILURE;
+  NoteRightsChanged();
+  return KR_SUCCESS;
 }
 
 KrResult TServer::AddObjectToSet(std::string_view object, std::uint16_t type, std::string_view property,

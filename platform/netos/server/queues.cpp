@@ -182,7 +182,7 @@ KrResult TServer::CreateQueueJob(ObjectId queue, std::uint16_t connection, Queue
   codec::PutU32(e + QUEUE_JOB_CLIENT_STATION_OFFSET, connection);
   codec::PutU32(e + QUEUE_JOB_CLIENT_TASK_OFFSET, 1);
   codec::PutU32(e + QUEUE_JOB_CLIENT_ID_OFFSET, clientId);
-  detail::PutNetworkTime(e + QUEUE_JOB_ENTRY_TIME_OFFSET, dos::NowSeconds());
+  PutNetworkTime(e + QUEUE_JOB_ENTRY_TIME_OFFSET, dos::NowSeconds());
   codec::PutU32(e + QUEUE_JOB_NUMBER_OFFSET, number);
   codec::PutU16(e + QUEUE_JOB_POSITION_OFFSET, static_cast<std::uint16_t>(held + 1 > 0xFFFF ? 0xFFFF : held + 1));
   codec::CopyText(std::span<char>(reinterpret_cast<char*>(e + QUEUE_JOB_FILE_NAME_OFFSET), QUEUE_JOB_FILE_NAME_WIDTH),

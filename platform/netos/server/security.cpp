@@ -3,8 +3,9 @@
 //
 // A password is kept only as libsodium's argon2id string (salt, cost and hash); the clear text
 // lives in the caller's buffer for the length of one call and is bound to no statement. Rights on
-// a path are, for the user and each object in its SECURITY_EQUALS, the assignment nearest at or
-// above the path; supervisor rights, held or equivalent, give every right.
+// a path are, for the user, its groups and each object in its SECURITY_EQUALS, the assignment
+// nearest at or above the path; supervisor rights, held or equivalent, give every right. Answers
+// are cached per user and path until anything is written to the database.
 #include <sodium.h>
 
 #include "platform/netos/server/internal.h"
@@ -90,12 +91,12 @@ KrResult TServer::VerifyObjectPassword(std::string_view object, std::uint16_t ty
   return KR_SUCCESS;
 }
 
-std::vector<ObjectId> TServer::SecurityEquivalences(ObjectId id) {
+std::vector<ObjectId> TServer::SetMembersOf(ObjectId id, std::string_view property) {
   std::vector<ObjectId> out;
   TStatement st(db_.Handle(),
                 "SELECT m.member_id FROM members m JOIN properties p ON p.seq = m.property "
-                "WHERE p.object_id = ? AND p.name = 'SECURITY_EQUALS' ORDER BY m.seq");
-  st.Bind(1, static_cast<std::int64_t>(id));
+                "WHERE p.object_id = ? AND p.name = ? ORDER BY m.seq");
+  st.Bind(1, static_cast<std::int64_t>(id)).Bind(2, property);
   while (st.Step()) out.push_back(static_cast<ObjectId>(st.Int(0)));
   return out;
 }
@@ -103,9 +104,23 @@ std::vector<ObjectId> TServer::SecurityEquivalences(ObjectId id) {
 bool TServer::HasSupervisorRights(ObjectId id) {
   if (id == 0) return false;
   if (id == SUPERVISOR_ID) return true;
-  for (ObjectId equal : SecurityEquivalences(id))
+  for (ObjectId equal : SetMembersOf(id, "SECURITY_EQUALS"))
     if (equal == SUPERVISOR_ID) return true;
   return false;
+}
+
+void TServer::NoteRightsChanged() {
+  ++rightsGeneration_;
+  rightsCache_.clear();
+}
+
+std::uint64_t TServer::RightsGeneration() {
+  std::int64_t version = db_.DataVersion();
+  if (version != dataVersion_ || version < 0) {
+    dataVersion_ = version;
+    NoteRightsChanged();
+  }
+  return rightsGeneration_;
 }
 
 KrResult TServer::GrantTrustee(const ServerPath& path, ObjectId objectId, std::uint32_t rights) {
@@ -113,35 +128,54 @@ KrResult TServer::GrantTrustee(const ServerPath& path, ObjectId objectId, std::u
   ObjectEntry entry;
   if (KrResult rc = GetObject(objectId, entry); rc != KR_SUCCESS) return rc;
   TStatement st(db_.Handle(), "INSERT OR REPLACE INTO trustees(object_id, volume, path, rights) VALUES(?, ?, ?, ?)");
-  return st.Bind(1, static_cast<std::int64_t>(objectId)).Bind(2, path.volume).Bind(3, path.path).Bind(4, rights).Run()
-             ? KR_SUCCESS
-             : KR_SERVER_FAILURE;
+  if (!st.Bind(1, static_cast<std::int64_t>(objectId)).Bind(2, path.volume).Bind(3, path.path).Bind(4, rights).Run())
+    return KR_SERVER_FAILURE;
+  NoteRightsChanged();
+  return KR_SUCCESS;
 }
 
 KrResult TServer::GetEffectiveRights(ObjectId userId, const ServerPath& path, std::uint32_t& rights) {
   rights = 0;
   if (!path.exists) return KR_INVALID_PATH;
   if (userId == 0) return KR_SUCCESS;
-  if (HasSupervisorRights(userId)) {
-    rights = RIGHTS_ALL;
+  if (RightsGeneration() != cachedGeneration_) {
+    rightsCache_.clear();
+    cachedGeneration_ = rightsGeneration_;
+  }
+  auto key = std::make_tuple(userId, path.volume, path.path);
+  if (auto it = rightsCache_.find(key); it != rightsCache_.end()) {
+    rights = it->second;
     return KR_SUCCESS;
   }
-  std::vector<ObjectId> identities = SecurityEquivalences(userId);
-  identities.push_back(userId);
-  std::vector<std::string> candidates = PathAndParents(path.path);
-  TStatement st(db_.Handle(), "SELECT rights FROM trustees WHERE object_id = ? AND volume = ? AND path = ?");
-  for (ObjectId identity : identities) {
-    for (const auto& candidate : candidates) {
-      st.Bind(1, static_cast<std::int64_t>(identity)).Bind(2, path.volume).Bind(3, candidate);
-      bool found = st.Step();
-      if (found) rights |= static_cast<std::uint32_t>(st.Int(0));
-      if (st.Failed()) return KR_SERVER_FAILURE;
-      st.Reset();
-      if (found) break;
+  if (HasSupervisorRights(userId)) {
+    rights = RIGHTS_ALL;
+  } else {
+    std::vector<ObjectId> identities = SetMembersOf(userId, "SECURITY_EQUALS");
+    for (ObjectId group : SetMembersOf(userId, "GROUPS_I'M_IN")) identities.push_back(group);
+    identities.push_back(userId);
+    std::vector<std::string> candidates = PathAndParents(path.path);
+    TStatement st(db_.Handle(), "SELECT rights FROM trustees WHERE object_id = ? AND volume = ? AND path = ?");
+    for (ObjectId identity : identities) {
+      for (const auto& candidate : candidates) {
+        st.Bind(1, static_cast<std::int64_t>(identity)).Bind(2, path.volume).Bind(3, candidate);
+        bool found = st.Step();
+        if (found) rights |= static_cast<std::uint32_t>(st.Int(0));
+        if (st.Failed()) return KR_SERVER_FAILURE;
+        st.Reset();
+        if (found) break;
+      }
     }
+    if (rights & RIGHT_SUPERVISOR) rights = RIGHTS_ALL;
   }
-  if (rights & RIGHT_SUPERVISOR) rights = RIGHTS_ALL;
+  rightsCache_[key] = rights;
   return KR_SUCCESS;
+}
+
+std::vector<TrusteeEntry> TServer::ListTrustees(std::uint8_t volume, std::string_view path) {
+  std::vector<TrusteeEntry> out;
+  for (auto& t : ListTrustees())
+    if (t.volume == volume && t.path == path) out.push_back(std::move(t));
+  return out;
 }
 
 std::vector<TrusteeEntry> TServer::ListTrustees() {

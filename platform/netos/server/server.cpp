@@ -315,9 +315,7 @@ KrResult TServer::GetDescription(ServerDescription& description) {
   if (description.revision.empty()) return KR_SERVER_FAILURE;
   description.company = "Kelvaro";
   std::string created = Setting("created");
-  std::time_t t = static_cast<std::time_t>(std::strtoll(created.c_str(), nullptr, 10));
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  const std::tm tm = dos::LocalTime(std::strtoll(created.c_str(), nullptr, 10));
   char date[40];
   std::snprintf(date, sizeof date, "%d/%d/%02d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100);
   description.revisionDate = date;

@@ -17,6 +17,8 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <optional>
 #include <span>
@@ -53,6 +55,16 @@ inline constexpr std::uint16_t MAX_SERVER_CONNECTIONS = 250;
 inline constexpr std::uint32_t MAX_JOB_NUMBER = 0xFFFF;
 
 inline constexpr ObjectId SUPERVISOR_ID = 1;
+
+// Security levels: the low four bits of a security byte are the read level, the high four the
+// write level.
+inline constexpr std::uint8_t LEVEL_ANYONE = 0;
+inline constexpr std::uint8_t LEVEL_LOGGED_IN = 1;
+inline constexpr std::uint8_t LEVEL_OBJECT = 2;      // the object itself
+inline constexpr std::uint8_t LEVEL_SUPERVISOR = 3;
+inline constexpr std::uint8_t LEVEL_NETWORK = 4;     // the server itself only
+inline constexpr std::uint8_t ReadLevel(std::uint8_t security) { return security & 0x0F; }
+inline constexpr std::uint8_t WriteLevel(std::uint8_t security) { return security >> 4; }
 
 // Rights bits of a trustee assignment.
 inline constexpr std::uint32_t RIGHT_READ = 0x01;
@@ -143,6 +155,8 @@ struct ServerDescription {
   std::string copyright;
 };
 
+class TServerSession;
+
 class TServer {
  public:
   TServer(const TServer&) = delete;
@@ -216,12 +230,22 @@ class TServer {
                                 ObjectId& id);
 
   // ---- rights ------------------------------------------------------------------------------
+  // The user SUPERVISOR, or SUPERVISOR in the object's SECURITY_EQUALS.
   bool HasSupervisorRights(ObjectId id);
   KrResult GrantTrustee(const ServerPath& path, ObjectId objectId, std::uint32_t rights);
-  // Rights of `userId` on the path: its own and its security equivalences' assignments, each the
-  // nearest one at or above the path; supervisor rights give all rights.
+  // Rights of `userId` on the path: the union, over the user, the groups in its GROUPS_I'M_IN and
+  // the objects in its SECURITY_EQUALS, of each one's assignment nearest at or above the path;
+  // supervisor rights give all rights. Answers are kept until RightsGeneration moves on.
   KrResult GetEffectiveRights(ObjectId userId, const ServerPath& path, std::uint32_t& rights);
   std::vector<TrusteeEntry> ListTrustees();
+  std::vector<TrusteeEntry> ListTrustees(std::uint8_t volume, std::string_view path);
+  // Moves on whenever something that may change a connection's rights was written: by this
+  // object, or by any other handle on the database (SQLite's data version), which costs one
+  // pragma and no read of the tables.
+  std::uint64_t RightsGeneration();
+  // The generation as last seen, without asking the database (after a GetEffectiveRights, which
+  // asked it).
+  std::uint64_t KnownRightsGeneration() const { return rightsGeneration_; }
 
   // ---- connections -------------------------------------------------------------------------
   KrResult AttachConnection(std::string_view workstation, std::uint16_t& number);
@@ -250,7 +274,12 @@ class TServer {
   KrResult GetJobFilePath(ObjectId queue, std::uint32_t job, std::filesystem::path& path);
 
  private:
+  friend class TServerSession;
   TServer() = default;
+  // The security byte of an object's property; KR_NO_SUCH_OBJECT / KR_NO_SUCH_PROPERTY.
+  KrResult PropertySecurity(std::string_view object, std::uint16_t type, std::string_view property,
+                            std::uint8_t& security);
+  void NoteRightsChanged();
   KrResult OpenAt(const std::filesystem::path& directory);
   KrResult Populate(const ServerSettings& settings, std::string_view supervisorPassword);
   KrResult AddFileServerObject(std::string_view name, const std::array<std::uint8_t, NET_ADDRESS_SIZE>& address,
@@ -264,7 +293,8 @@ class TServer {
   // Runs `sql` (bound: property row, member ID) on one set; `unchanged` when it touched no row.
   KrResult ChangeSetMember(std::string_view object, std::uint16_t type, std::string_view property,
                            std::string_view member, std::uint16_t memberType, const char* sql, KrResult unchanged);
-  std::vector<ObjectId> SecurityEquivalences(ObjectId id);
+  // The members of one of the object's sets ("SECURITY_EQUALS", "GROUPS_I'M_IN").
+  std::vector<ObjectId> SetMembersOf(ObjectId id, std::string_view property);
   // The host folder of a queue's job files; empty when `id` is no queue.
   std::filesystem::path QueueFolder(ObjectId id);
   static void RemoveFolder(const std::filesystem::path& folder);
@@ -276,6 +306,10 @@ class TServer {
   std::filesystem::path directory_;
   TDatabase db_;
   std::uint64_t inode_ = 0;
+  std::int64_t dataVersion_ = -1;
+  std::uint64_t rightsGeneration_ = 0;
+  std::uint64_t cachedGeneration_ = 0;
+  std::map<std::tuple<ObjectId, std::uint8_t, std::string>, std::uint32_t> rightsCache_;
 };
 
 // ---- the network ----------------------------------------------------------------------------
@@ -287,6 +321,10 @@ std::string NormaliseServerName(std::string_view name);
 std::vector<std::string> ListServers();  // in name order
 // The default address: a network number from the name, node 00 00 00 00 00 01, socket 04 51.
 std::array<std::uint8_t, NET_ADDRESS_SIZE> DefaultServerAddress(std::string_view name);
+
+// The six time bytes of queue entries and connection information: year minus 1900, month 1-12,
+// day, hour, minute, second, in local time.
+void PutNetworkTime(std::uint8_t* out, std::int64_t secondsSinceEpoch);
 
 // Upper case as object names are kept (ASCII letters only).
 std::string UpperName(std::string_view name);

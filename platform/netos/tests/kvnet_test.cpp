@@ -17,6 +17,8 @@ class TKvnetTest : public TNetTest {
     EXPECT_EQ(result.exitCode, 0) << result.err;
   }
   static bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+  // What kvnet reads first when this workstation is not logged in: SUPERVISOR's password.
+  static std::string AsSupervisor(const std::string& more = "") { return std::string(SUPERVISOR_PASSWORD) + "\n" + more; }
 };
 
 TEST_F(TKvnetTest, HelpNamesEveryCommand) {
@@ -24,7 +26,7 @@ TEST_F(TKvnetTest, HelpNamesEveryCommand) {
   ASSERT_EQ(help.exitCode, 0);
   for (const char* command : {"server create", "server list", "volume add", "user add", "group add", "member add",
                               "login", "logout", "map", "unmap", "show objects", "show properties", "show trustees",
-                              "show queues", "show jobs", "show connections"})
+                              "show queues", "show jobs", "show connections", "queue create", "rights", "--as"})
     EXPECT_TRUE(Contains(help.out, command)) << command;
 }
 
@@ -49,13 +51,20 @@ TEST_F(TKvnetTest, BadInputExitsTwoAndRefusalsExitOneNamingTheCode) {
       {{"show", "objects", "DIST", "planet"}, "", 2, "TYPE"},
       {{"server", "create", "DIST"}, "X\n", 1, "already exists (238)"},
       {{"user", "add", "NOWHERE", "BOB"}, "X\n", 1, "unknown server (34887)"},
-      {{"user", "add", "DIST", "SUPERVISOR"}, "X\n", 1, "already exists (238)"},
-      {{"member", "add", "DIST", "NOGROUP", "SUPERVISOR"}, "", 1, "no such object (252)"},
+      {{"user", "add", "DIST", "SUPERVISOR"}, AsSupervisor("X\n"), 1, "already exists (238)"},
+      {{"user", "add", "DIST", "A B"}, AsSupervisor("X\n"), 2, "user name"},
+      {{"user", "add", "DIST", "CAF\xC9"}, AsSupervisor("X\n"), 2, "user name"},
+      {{"user", "add", "DIST", "BOB"}, AsSupervisor("\n"), 2, "may not be empty"},
+      {{"user", "add", "DIST", "BOB"}, "WRONG\nX\n", 1, "login SUPERVISOR: wrong password (255)"},
+      {{"--as", "NOBODY", "user", "add", "DIST", "BOB"}, "X\nX\n", 1, "no such object (252)"},
+      {{"member", "add", "DIST", "NOGROUP", "SUPERVISOR"}, AsSupervisor(), 1, "no such object (252)"},
+      {{"queue", "create", "DIST", "Q1", "SYS:NOWHERE"}, AsSupervisor(), 1, "invalid path (156)"},
+      {{"rights", "DIST", "SYS:", "SUPERVISOR", "RWQ"}, "", 2, "letters"},
       {{"login", "DIST", "SUPERVISOR"}, "WRONG\n", 1, "wrong password (255)"},
       {{"map", "G:", "DIST/SYS:"}, "", 1, "not attached"},
       {{"unmap", "G:"}, "", 1, "invalid drive (15)"},
       {{"logout", "DIST"}, "", 1, "not attached"},
-      {{"show", "jobs", "DIST", "NOQUEUE"}, "", 1, "no such object (252)"},
+      {{"show", "jobs", "DIST", "NOQUEUE"}, AsSupervisor(), 1, "no such object (252)"},
   };
   for (const auto& c : cases) {
     TProcessResult result = RunKvnet(c.args, c.input);
@@ -65,6 +74,62 @@ TEST_F(TKvnetTest, BadInputExitsTwoAndRefusalsExitOneNamingTheCode) {
     EXPECT_TRUE(Contains(result.err, c.message)) << shown << ": " << result.err;
   }
   EXPECT_FALSE(fs::exists(ServerDirectory("NEW")));
+  std::unique_ptr<TServer> dist;
+  ASSERT_EQ(TServer::Open("DIST", dist), KR_SUCCESS);
+  EXPECT_TRUE(dist->ListConnections().empty()) << "kvnet detaches the connections it made";
+}
+
+// An argument in the wrong place may be a password: no message repeats it.
+TEST_F(TKvnetTest, StrayArgumentsAreNeverEchoed) {
+  const std::vector<std::vector<std::string>> calls = {
+      {"Secret123"}, {"server", "create", "NEW", "Secret123", "x"}, {"map", "Secret123", "DIST/SYS:"},
+      {"map", "G:", "Secret123"}, {"server", "create", "Secret/123"}, {"user", "add", "DIST", "Secret 123"}};
+  for (const auto& args : calls) {
+    TProcessResult result = RunKvnet(args, "X\n");
+    EXPECT_EQ(result.exitCode, 2) << args[0];
+    EXPECT_FALSE(Contains(result.err + result.out, "Secret")) << result.err;
+  }
+}
+
+TEST_F(TKvnetTest, AUserWhoIsNoSupervisorIsRefusedLikeAnyClient) {
+  MakeUser("DIST", "ALICE", "ALICEPW");
+  const std::string alice = "ALICEPW\n";
+  struct TCase {
+    std::vector<std::string> args;
+    std::string input;
+    int exitCode;
+    std::string message;
+  };
+  const TCase cases[] = {
+      {{"--as", "ALICE", "user", "add", "DIST", "BOB"}, alice + "BOBPW\n", 1, "no create privilege (245)"},
+      {{"--as", "ALICE", "group", "add", "DIST", "STAFF"}, alice, 1, "no create privilege (245)"},
+      {{"--as", "ALICE", "queue", "create", "DIST", "Q1"}, alice, 1, "no create privilege (245)"},
+      {{"--as", "ALICE", "member", "add", "DIST", "EVERYONE", "ALICE"}, alice, 1, "no property write privilege (248)"},
+      {{"--as", "ALICE", "rights", "DIST", "SYS:PUBLIC", "ALICE", "ALL"}, alice, 1, "no access control rights (140)"},
+      {{"--as", "ALICE", "volume", "add", "DIST", "VOL9"}, alice, 1, "no create privilege (245)"},
+      {{"--as", "ALICE", "show", "trustees", "DIST"}, alice, 1, "no access control rights (140)"},
+  };
+  for (const auto& c : cases) {
+    TProcessResult result = RunKvnet(c.args, c.input);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.args[2] << result.err;
+    EXPECT_TRUE(Contains(result.err, c.message)) << c.args[2] << ": " << result.err;
+  }
+
+  // The supervisor grants; ALICE then sees her rights but not the trustees (no access control).
+  ExpectDone(RunKvnet({"queue", "create", "DIST", "Q1"}, AsSupervisor()));
+  TProcessResult granted = RunKvnet({"rights", "DIST", "SYS:PUBLIC", "alice", "rwf"}, AsSupervisor());
+  ExpectDone(granted);
+  EXPECT_TRUE(Contains(granted.out, "ALICE has [ RW   F ] in SYS:PUBLIC.")) << granted.out;
+  TProcessResult shown = RunKvnet({"--as", "ALICE", "rights", "DIST", "SYS:PUBLIC\\X"}, alice);
+  EXPECT_EQ(shown.exitCode, 1) << "a path that is not there";
+  shown = RunKvnet({"--as", "ALICE", "rights", "DIST", "SYS:PUBLIC"}, alice);
+  ExpectDone(shown);
+  EXPECT_EQ(shown.out, "SYS:PUBLIC\nEffective rights [ RW   F ]\n");
+  TProcessResult trustees = RunKvnet({"rights", "DIST", "SYS:PUBLIC"}, AsSupervisor());
+  EXPECT_TRUE(Contains(trustees.out, "Effective rights [SRWCEMFA]\nTrustee [ RW   F ] ALICE\n")) << trustees.out;
+  TProcessResult security = RunKvnet({"show", "properties", "DIST", "ALICE", "user"}, AsSupervisor());
+  EXPECT_TRUE(Contains(security.out, "ALICE (user, ID ")) << security.out;
+  EXPECT_TRUE(Contains(security.out, ", security 31)\n  SECURITY_EQUALS (set, security 32): EVERYONE")) << security.out;
 }
 
 TEST_F(TKvnetTest, ServerCreateSetsAddressRevisionAndVolumes) {
@@ -86,16 +151,16 @@ TEST_F(TKvnetTest, ServerCreateSetsAddressRevisionAndVolumes) {
   const std::uint8_t address[12] = {0, 0, 0xBE, 0xEF, 0, 0, 0, 0, 0, 1, 4, 0x51};
   EXPECT_TRUE(std::equal(address, address + 12, value));
 
-  TProcessResult shown = RunKvnet({"show", "properties", "DIST", "STAGE1", "server"});
+  TProcessResult shown = RunKvnet({"show", "properties", "DIST", "STAGE1", "server"}, AsSupervisor());
   ExpectDone(shown);
   EXPECT_TRUE(Contains(shown.out, "NET_ADDRESS (item, security 40): 0000BEEF0000000000010451")) << shown.out;
 }
 
 TEST_F(TKvnetTest, UsersAndGroupsAreMadeWithBothSidesOfTheirMemberships) {
-  ExpectDone(RunKvnet({"user", "add", "DIST", "alice"}, "lower case\n"));
-  ExpectDone(RunKvnet({"group", "add", "DIST", "kelvan"}));
-  ExpectDone(RunKvnet({"member", "add", "DIST", "KELVAN", "ALICE"}));
-  TProcessResult again = RunKvnet({"member", "add", "DIST", "KELVAN", "ALICE"});
+  ExpectDone(RunKvnet({"user", "add", "DIST", "alice"}, AsSupervisor("lower case\n")));
+  ExpectDone(RunKvnet({"group", "add", "DIST", "kelvan"}, AsSupervisor()));
+  ExpectDone(RunKvnet({"member", "add", "DIST", "KELVAN", "ALICE"}, AsSupervisor()));
+  TProcessResult again = RunKvnet({"member", "add", "DIST", "KELVAN", "ALICE"}, AsSupervisor());
   EXPECT_EQ(again.exitCode, 1);
   EXPECT_TRUE(Contains(again.err, "233")) << again.err;
 
@@ -121,10 +186,11 @@ TEST_F(TKvnetTest, UsersAndGroupsAreMadeWithBothSidesOfTheirMemberships) {
   EXPECT_EQ(KrLoginServer("ALICE", OT_USER, "lower case"), KR_WRONG_PASSWORD);
   EXPECT_EQ(KrLoginServer("ALICE", OT_USER, "LOWER CASE"), KR_SUCCESS) << "kvnet sends passwords upper-cased";
 
+  // kvnet acts as the workstation's login, ALICE now, who may not read SUPERVISOR (security 33).
   TProcessResult objects = RunKvnet({"show", "objects", "DIST", "user"});
   ExpectDone(objects);
-  EXPECT_TRUE(Contains(objects.out, "SUPERVISOR") && Contains(objects.out, "ALICE")) << objects.out;
-  EXPECT_FALSE(Contains(objects.out, "EVERYONE")) << objects.out;
+  EXPECT_TRUE(Contains(objects.out, "ALICE")) << objects.out;
+  EXPECT_FALSE(Contains(objects.out, "SUPERVISOR") || Contains(objects.out, "EVERYONE")) << objects.out;
 }
 
 TEST_F(TKvnetTest, AnotherProcessFindsTheAttachmentAndTheMappingsOfKvnet) {
@@ -172,7 +238,7 @@ TEST_F(TKvnetTest, SeveralProcessesWriteOneServerAtOnce) {
   std::vector<std::unique_ptr<TKvnetProcess>> running;
   for (int i = 0; i < 6; ++i)
     running.push_back(std::make_unique<TKvnetProcess>(
-        std::vector<std::string>{"user", "add", "DIST", "USER" + std::to_string(i)}, "PW\n"));
+        std::vector<std::string>{"user", "add", "DIST", "USER" + std::to_string(i)}, AsSupervisor("PW\n")));
   for (auto& process : running) ExpectDone(process->Wait());
   LoginAs("DIST", "SUPERVISOR", SUPERVISOR_PASSWORD);
   for (int i = 0; i < 6; ++i)

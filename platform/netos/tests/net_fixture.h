@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/netos/krnetapi.h"
+#include "platform/netos/krnetapi/krnetapi.h"
 #include "platform/netos/server/server.h"
 
 namespace netos::testing {

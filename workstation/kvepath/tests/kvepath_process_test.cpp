@@ -1,8 +1,10 @@
 // kvepath run as a process: each case lays down the files, runs the program with a command line,
 // and checks its exit code, everything it printed, and every file on the workstation's C: drive
-// and in its working directory afterwards (so a twin left behind or a file emptied shows).
+// afterwards (so a twin left behind or a file emptied shows).
 //
-// C: is "<KV_WORKSTATION>/drives/C"; a name without a drive is a file in the working directory.
+// C: is "<KV_WORKSTATION>/drives/C"; every name is a DOS path, so one without a drive is on the
+// current drive, C:, in its current directory, the root. The host's working directory is another
+// folder, which nothing may touch.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -52,6 +54,9 @@ struct TRunResult {
   std::string printed;
 };
 
+// The name of a file as Contents lists it: a name without a drive is on C:'s root.
+std::string KeyOf(const std::string& name) { return name.starts_with("C:\\") ? name : "C:\\" + name; }
+
 class TSandbox {
  public:
   TSandbox() {
@@ -70,10 +75,7 @@ class TSandbox {
   fs::path DriveC() const { return Workstation() / "drives" / "C"; }
   fs::path WorkingDirectory() const { return root_ / "cwd"; }
 
-  fs::path HostPathOf(const std::string& name) const {
-    if (name.starts_with("C:\\")) return DriveC() / name.substr(3);
-    return WorkingDirectory() / name;
-  }
+  fs::path HostPathOf(const std::string& name) const { return DriveC() / KeyOf(name).substr(3); }
 
   void Write(const TFiles& files) const {
     for (const TFileEntry& file : files) {
@@ -93,7 +95,7 @@ class TSandbox {
       }
     };
     collect(DriveC(), "C:\\");
-    collect(WorkingDirectory(), "");
+    collect(WorkingDirectory(), "host:");
     return contents;
   }
 
@@ -133,7 +135,7 @@ class TSandbox {
 
 std::map<std::string, std::string> AsMap(const TFiles& files) {
   std::map<std::string, std::string> map;
-  for (const TFileEntry& file : files) map[file.name] = file.content;
+  for (const TFileEntry& file : files) map[KeyOf(file.name)] = file.content;
   return map;
 }
 
@@ -208,6 +210,15 @@ const std::vector<TEditCase> EDIT_CASES = {
      {"/R", "C:\\APP", "PATH", "x.bat"}, 0, "\n", {{"x.bat", Dos("PATH= ;\nSET PATH= ;\n")}}},
     {"RemoveLeavesLinesWithoutThePathAlone", {{"x.bat", Dos("PATH=C:\\DOS\nSET PATH=C:\\APP;C:\\DOS\n")}},
      {"/R", "C:\\APP", "PATH", "x.bat"}, 0, "\n", {{"x.bat", Dos("PATH=C:\\DOS\nSET PATH=;C:\\DOS\n")}}},
+    // Every name is a DOS path on the workstation: a device writes no file, and nothing leaves C:.
+    {"OutputToTheNulDeviceWritesNoFile", DEFAULT_FILE, {"C:\\APP", "PATH", "C:\\AUTOEXEC.BAT", "C:\\NUL"}, 110,
+     "Error opening output file.\n", {}},
+    {"AnOutputAboveTheRootIsRefused", DEFAULT_FILE, {"C:\\APP", "PATH", "C:\\AUTOEXEC.BAT", "..\\OUT.BAT"}, 110,
+     "Error opening output file.\n", {}},
+    {"AnOutputNameDosRefusedIsRefused", DEFAULT_FILE, {"C:\\APP", "PATH", "C:\\AUTOEXEC.BAT", "A+B.BAT"}, 110,
+     "Error opening output file.\n", {}},
+    {"ALongOutputNameIsCutAsDosCutIt", {{"x.bat", Dos("PATH=C:\\DOS\n")}}, {"C:\\APP", "PATH", "x.bat", "longoutput.bat"},
+     0, "\n", {{"x.bat", Dos("PATH=C:\\DOS\n")}, {"C:\\LONGOUTP.BAT", Dos("PATH=C:\\DOS;C:\\APP\n")}}},
     {"RemoveAMissingEntry", DEFAULT_FILE, {"/R", "C:\\APP"}, 114, "Can't find path to remove\n", {}},
     {"RemoveFromAFileWithoutTheVariable", DEFAULT_FILE, {"/R", "C:\\APP", "WINDIR"}, 112,
      "Variable was not found.\n", {}},

@@ -169,7 +169,9 @@ std::vector<LogRecord> FixtureRecords() {
 class KvExtractTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    cwd_ = kvtest::TempWorkstation() / "run";
+    // Names without a drive are on C:, in its root: the program runs with the host's working
+    // directory there too, so a name that left the workstation would show beside the files.
+    cwd_ = kvtest::TempWorkstation() / "drives" / "C";
     fs::remove_all(cwd_);
     fs::create_directories(cwd_);
     kvtest::WritePcConfig();
@@ -179,7 +181,7 @@ class KvExtractTest : public ::testing::Test {
     return RunExtract(args, cwd_, input);
   }
   // Runs an extract that must succeed, and gives the record numbers it wrote.
-  std::vector<int> Extract(const std::vector<std::string>& args, const char* output = "extract.fle") {
+  std::vector<int> Extract(const std::vector<std::string>& args, const char* output = "EXTRACT.FLE") {
     const RunResult r = Run(args);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out, "");
@@ -191,7 +193,7 @@ class KvExtractTest : public ::testing::Test {
 
 TEST_F(KvExtractTest, WritesTheLineOfEachRecordKind) {
   EXPECT_EQ(Extract({}), Range(1, 16)) << "no words: every record, purged and timeless ones too";
-  const std::vector<std::string> lines = ReadLines(cwd_ / "extract.fle");
+  const std::vector<std::string> lines = ReadLines(cwd_ / "EXTRACT.FLE");
   ASSERT_EQ(lines.size(), std::size(STATE_WORDS));
   EXPECT_EQ(lines[1], RECORD_TWO_LINE);
   for (std::size_t i = 0; i < lines.size(); ++i)
@@ -251,7 +253,7 @@ TEST_F(KvExtractTest, KeywordsNarrowTheSearch) {
 
   EXPECT_EQ(Extract({"SENT", "TERM=T1", "FILE=out.csv"}, "OUT.CSV"), (std::vector<int>{5, 15}));
   EXPECT_EQ(Extract({"SENTT"}, "SENTT"), Range(1, 16)) << "a word that is nothing else names the output";
-  EXPECT_EQ(Extract({"FILE=", "new out.csv"}, "NEW OUT.CSV"), Range(1, 16)) << "a quoted value after FILE=";
+  EXPECT_EQ(Run({"FILE=", "new out.csv"}).exitCode, 110) << "a quoted value after FILE=, a name DOS refused";
   EXPECT_EQ(Extract({"FILE='IT''S.CSV'"}, "IT'S.CSV"), Range(1, 16)) << "a doubled quote is one";
 }
 
@@ -299,18 +301,18 @@ TEST_F(KvExtractTest, CommandLineErrorsTouchNoFile) {
       {{"FILE=X.CSV", "SENT", "15-12", "FOO=1"}, 103, BAD_RANGE},  // the first failing word decides
   };
   fs::remove(kvtest::TempWorkstation() / "PCCONFIG.DAT");  // the parse comes before any library
-  std::ofstream(cwd_ / "extract.fle") << "previous";
+  std::ofstream(cwd_ / "EXTRACT.FLE") << "previous";
   for (const Case& c : cases) {
     const RunResult r = Run(c.words);
     EXPECT_EQ(r.exitCode, c.code) << c.words[0];
     EXPECT_EQ(r.out, c.message) << c.words[0];
   }
-  EXPECT_EQ(ReadText(cwd_ / "extract.fle"), "previous");
+  EXPECT_EQ(ReadText(cwd_ / "EXTRACT.FLE"), "previous");
   EXPECT_EQ(std::distance(fs::directory_iterator(cwd_), fs::directory_iterator{}), 1);
 }
 
 TEST_F(KvExtractTest, LibraryAndOutputFailuresLeaveThePreviousOutput) {
-  std::ofstream(cwd_ / "extract.fle") << "previous";
+  std::ofstream(cwd_ / "EXTRACT.FLE") << "previous";
   struct Case {
     const char* what;
     std::function<void()> arrange;
@@ -333,10 +335,10 @@ TEST_F(KvExtractTest, LibraryAndOutputFailuresLeaveThePreviousOutput) {
     const RunResult r = Run(c.words);
     EXPECT_EQ(r.exitCode, c.code) << c.what;
     EXPECT_EQ(r.out, c.message) << c.what;
-    EXPECT_EQ(ReadText(cwd_ / "extract.fle"), "previous") << c.what;
+    EXPECT_EQ(ReadText(cwd_ / "EXTRACT.FLE"), "previous") << c.what;
   }
   for (const auto& entry : fs::directory_iterator(cwd_))
-    EXPECT_TRUE(entry.path().filename() == "extract.fle" || entry.path().filename() == "DIR")
+    EXPECT_TRUE(entry.path().filename() == "EXTRACT.FLE" || entry.path().filename() == "DIR")
         << "left behind: " << entry.path();
 }
 
@@ -346,21 +348,34 @@ TEST_F(KvExtractTest, TheOutputIsReplacedWholeWithLinesOfAnyLength) {
   codec::CopyText(records[4].remoteName, std::string(255, 'R'));
   codec::CopyText(records[4].spareText, std::string(34, 'S'));
   kvtest::WriteTransferLog(records);
-  std::ofstream(cwd_ / "extract.fle") << std::string(100000, 'x');
+  std::ofstream(cwd_ / "EXTRACT.FLE") << std::string(100000, 'x');
 
   EXPECT_EQ(Extract({"SENT"}), (std::vector<int>{5, 15, 16}));
-  const std::string first = ReadLines(cwd_ / "extract.fle").at(0);
+  const std::string first = ReadLines(cwd_ / "EXTRACT.FLE").at(0);
   EXPECT_NE(first.find(",\"" + std::string(255, 'F') + "\",\"BINARY\","), std::string::npos);
   EXPECT_NE(first.find(",\"" + std::string(255, 'R') + "\",\"USER1\","), std::string::npos);
   EXPECT_EQ(std::distance(fs::directory_iterator(cwd_), fs::directory_iterator{}), 1) << "no temporary file stays";
 }
 
-TEST_F(KvExtractTest, OutputPathsAreDosPathsOrHostRelative) {
+TEST_F(KvExtractTest, OutputNamesAreDosPathsOnTheWorkstation) {
   const fs::path driveC = dos::QueryDrive('C').value().root;
   fs::create_directories(driveC / "OUT");
   EXPECT_EQ(Extract({"FILE=C:\\out\\x.csv"}, (driveC / "OUT" / "X.CSV").c_str()).size(), 16u);
   fs::create_directories(cwd_ / "SUB");
   EXPECT_EQ(Extract({"FILE=SUB\\Y.CSV"}, "SUB/Y.CSV").size(), 16u);
+  EXPECT_EQ(Extract({"FILE=longextractname.csvx"}, "LONGEXTR.CSV").size(), 16u) << "cut as DOS cut it";
+
+  const fs::path outside = cwd_.parent_path() / "OUTSIDE";
+  fs::create_directories(outside);
+  for (const char* name : {"FILE=..\\OUTSIDE\\X.FLE", "FILE=/tmp/X.FLE", "FILE=C:\\CON"}) {
+    const RunResult r = Run({name});
+    EXPECT_EQ(r.exitCode, 110) << name;
+    EXPECT_EQ(r.out, "Error opening output file\n") << name;
+  }
+  EXPECT_TRUE(fs::is_empty(outside));
+  const RunResult nul = Run({"FILE=C:\\NUL"});
+  EXPECT_EQ(nul.exitCode, 0) << nul.out;
+  EXPECT_FALSE(fs::exists(cwd_ / "NUL"));
 }
 
 TEST_F(KvExtractTest, HelpShowsTwoPagesWithAKeyBetween) {
@@ -380,7 +395,7 @@ TEST_F(KvExtractTest, HelpShowsTwoPagesWithAKeyBetween) {
   EXPECT_EQ(lines[24], "    key words                   ");
   EXPECT_EQ(lines[25], "        TERM=         -  specifies the terminal id");
   EXPECT_EQ(lines[35], "                            defaults to EXTRACT.FLE");
-  EXPECT_FALSE(fs::exists(cwd_ / "extract.fle"));
+  EXPECT_FALSE(fs::exists(cwd_ / "EXTRACT.FLE"));
 
   EXPECT_EQ(Run({"H"}).exitCode, 0) << "a closed input counts as the key";
 }

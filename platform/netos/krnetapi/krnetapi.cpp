@@ -2,14 +2,15 @@
 // forms, buffers and result codes of each call, nothing of the state itself.
 //
 // Every call holds the workstation client's lock for its whole length, so the server it reached
-// stays open and current until it returns.
-#include "platform/netos/krnetapi.h"
+// stays open and current until it returns. It reaches the server only through the connection's
+// session, whose calls make the network's checks.
+#include "platform/netos/krnetapi/krnetapi.h"
 
 #include <algorithm>
-#include <ctime>
+#include <optional>
 
+#include "platform/dos/clock.h"
 #include "platform/netos/client/workstation_client.h"
-#include "platform/netos/server/internal.h"
 
 using netos::ClientConnection;
 using netos::ObjectId;
@@ -18,11 +19,11 @@ using netos::TWorkstationClient;
 
 namespace {
 
-// The server of `connection` (0: the current connection).
+// The session of `connection` (0: the current connection) on its server.
 struct TCall {
   std::unique_lock<std::recursive_mutex> lock;
   TWorkstationClient& client;
-  TServer* server = nullptr;
+  std::optional<netos::TServerSession> session;
   ClientConnection connection;
 
   TCall() : lock(TWorkstationClient::Get().Lock()), client(TWorkstationClient::Get()) {}
@@ -30,13 +31,14 @@ struct TCall {
   KrResult Reach(std::uint16_t id = 0) {
     if (id == 0) id = client.CurrentConnection();
     if (id == 0) return KR_INVALID_CONNECTION;
-    return client.ServerOf(id, server, &connection);
+    return client.SessionOf(id, session, &connection);
   }
 
-  // The connection's server and a path on it (see TWorkstationClient::ResolveNetworkPath).
+  // The connection's session and a path on its server (see TWorkstationClient::ResolveNetworkPath).
   KrResult ReachPath(std::uint16_t id, std::uint8_t directoryHandle, std::string_view path, netos::ServerPath& out) {
     if (KrResult rc = Reach(id); rc != KR_SUCCESS) return rc;
-    return client.ResolveNetworkPath(connection.id, directoryHandle, path, true, server, out);
+    TServer* resolvedOn = nullptr;
+    return client.ResolveNetworkPath(connection.id, directoryHandle, path, true, resolvedOn, out);
   }
 };
 
@@ -50,39 +52,39 @@ KrResult KrAddObjectToSet(std::string_view object, std::uint16_t type, std::stri
                           std::string_view member, std::uint16_t memberType) {
   TCall call;
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
-  return call.server->AddObjectToSet(object, type, setProperty, member, memberType);
+  return call.session->AddObjectToSet(object, type, setProperty, member, memberType);
 }
 
 KrResult KrSetObjectSecurity(std::string_view object, std::uint16_t type, std::uint8_t security) {
   TCall call;
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
-  return call.server->SetObjectSecurity(object, type, security);
+  return call.session->SetObjectSecurity(object, type, security);
 }
 
 KrResult KrCreateObject(std::string_view object, std::uint16_t type, std::uint8_t flags, std::uint8_t security) {
   TCall call;
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
-  return call.server->CreateObject(object, type, flags, security);
+  return call.session->CreateObject(object, type, flags, security);
 }
 
 KrResult KrDefineProperty(std::string_view object, std::uint16_t type, std::string_view property, std::uint8_t flags,
                           std::uint8_t security) {
   TCall call;
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
-  return call.server->DefineProperty(object, type, property, flags, security);
+  return call.session->DefineProperty(object, type, property, flags, security);
 }
 
 KrResult KrRemoveObject(std::string_view object, std::uint16_t type) {
   TCall call;
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
-  return call.server->RemoveObject(object, type);
+  return call.session->RemoveObject(object, type);
 }
 
 KrResult KrRemoveObjectFromSet(std::string_view object, std::uint16_t type, std::string_view setProperty,
                                std::string_view member, std::uint16_t memberType) {
   TCall call;
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
-  return call.server->RemoveObjectFromSet(object, type, setProperty, member, memberType);
+  return call.session->RemoveObjectFromSet(object, type, setProperty, member, memberType);
 }
 
 KrResult KrLookupObjectId(std::string_view object, std::uint16_t type, std::uint32_t& id) {
@@ -90,7 +92,7 @@ KrResult KrLookupObjectId(std::string_view object, std::uint16_t type, std::uint
   TCall call;
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
   netos::ObjectEntry entry;
-  if (KrResult rc = call.server->LookupObject(object, type, entry); rc != KR_SUCCESS) return rc;
+  if (KrResult rc = call.session->LookupObject(object, type, entry); rc != KR_SUCCESS) return rc;
   id = entry.id;
   return KR_SUCCESS;
 }
@@ -99,7 +101,7 @@ KrResult KrIsMemberOfSet(std::string_view object, std::uint16_t type, std::strin
                          std::string_view member, std::uint16_t memberType) {
   TCall call;
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
-  return call.server->IsMemberOfSet(object, type, setProperty, member, memberType);
+  return call.session->IsMemberOfSet(object, type, setProperty, member, memberType);
 }
 
 KrResult KrReadPropertySegment(std::string_view object, std::uint16_t type, std::string_view property,
@@ -112,7 +114,7 @@ KrResult KrReadPropertySegment(std::string_view object, std::uint16_t type, std:
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
   netos::SegmentValue read{};
   bool hasMore = false;
-  KrResult rc = call.server->ReadPropertySegment(object, type, property, segment, read, hasMore, flags);
+  KrResult rc = call.session->ReadPropertySegment(object, type, property, segment, read, hasMore, flags);
   if (rc != KR_SUCCESS) return rc;
   std::copy(read.begin(), read.end(), value);
   more = hasMore ? 0xFF : 0;
@@ -129,7 +131,7 @@ KrResult KrScanObjects(std::string_view pattern, std::uint16_t type, std::uint32
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
   netos::ObjectEntry entry;
   ObjectId last = id;
-  if (KrResult rc = call.server->ScanObjects(pattern, type, last, entry); rc != KR_SUCCESS) return rc;
+  if (KrResult rc = call.session->ScanObjects(pattern, type, last, entry); rc != KR_SUCCESS) return rc;
   id = entry.id;
   CopyOut(name, entry.name);
   foundType = entry.type;
@@ -147,7 +149,7 @@ KrResult KrScanProperties(std::string_view object, std::uint16_t type, std::stri
   TCall call;
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
   netos::PropertyEntry entry;
-  if (KrResult rc = call.server->ScanProperties(object, type, pattern, sequence, entry); rc != KR_SUCCESS) return rc;
+  if (KrResult rc = call.session->ScanProperties(object, type, pattern, sequence, entry); rc != KR_SUCCESS) return rc;
   CopyOut(name, entry.name);
   flags = entry.flags;
   security = entry.security;
@@ -162,7 +164,7 @@ KrResult KrWritePropertySegment(std::string_view object, std::uint16_t type, std
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
   netos::SegmentValue bytes{};
   std::copy(std::begin(value), std::end(value), bytes.begin());
-  return call.server->WritePropertySegment(object, type, property, segment, bytes, more != 0);
+  return call.session->WritePropertySegment(object, type, property, segment, bytes, more != 0);
 }
 
 // ---- connections and login --------------------------------------------------------------------
@@ -176,7 +178,7 @@ KrResult KrSetObjectPassword(std::string_view object, std::uint16_t type, std::s
                              std::string_view newPassword) {
   TCall call;
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
-  return call.server->SetObjectPassword(call.connection.userId, object, type, oldPassword, newPassword);
+  return call.session->SetObjectPassword(object, type, oldPassword, newPassword);
 }
 
 KrResult KrDetachServer(std::uint16_t connection) {
@@ -194,18 +196,15 @@ KrResult KrGetConnectionUser(std::uint32_t connectionNumber, std::span<char> nam
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
   if (connectionNumber == 0 || connectionNumber > netos::MAX_SERVER_CONNECTIONS) return KR_BAD_STATION_NUMBER;
   netos::ConnectionEntry entry;
-  if (KrResult rc = call.server->GetConnection(static_cast<std::uint16_t>(connectionNumber), entry); rc != KR_SUCCESS)
+  if (KrResult rc = call.session->GetConnection(static_cast<std::uint16_t>(connectionNumber), entry); rc != KR_SUCCESS)
     return rc;
   netos::ObjectEntry user;
-  if (entry.userId == 0 || call.server->GetObject(entry.userId, user) != KR_SUCCESS) return KR_SUCCESS;
+  if (entry.userId == 0 || call.session->GetObject(entry.userId, user) != KR_SUCCESS) return KR_SUCCESS;
   CopyOut(name, user.name);
   type = user.type;
   id = user.id;
-  netos::detail::PutNetworkTime(loginTime, entry.loginTime);
-  std::time_t t = static_cast<std::time_t>(entry.loginTime);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  loginTime[6] = static_cast<std::uint8_t>(tm.tm_wday);
+  netos::PutNetworkTime(loginTime, entry.loginTime);
+  loginTime[6] = static_cast<std::uint8_t>(dos::LocalTime(entry.loginTime).tm_wday);
   return KR_SUCCESS;
 }
 
@@ -246,7 +245,7 @@ KrResult KrQueryEffectiveRights(std::uint16_t connection, std::uint8_t directory
   netos::ServerPath target;
   if (KrResult rc = call.ReachPath(connection, directoryHandle, path, target); rc != KR_SUCCESS) return rc;
   std::uint32_t effective = 0;
-  if (KrResult rc = call.server->GetEffectiveRights(call.connection.userId, target, effective); rc != KR_SUCCESS)
+  if (KrResult rc = call.session->EffectiveRights(target, effective); rc != KR_SUCCESS)
     return rc;
   rights = static_cast<std::uint16_t>(effective);
   return KR_SUCCESS;
@@ -258,7 +257,7 @@ KrResult KrQueryVolumeName(std::uint16_t volume, std::span<char> name) {
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
   if (volume >= netos::VOLUME_COUNT) return KR_NO_SUCH_VOLUME;
   netos::VolumeEntry entry;
-  if (call.server->GetVolume(volume, entry) == KR_SUCCESS) CopyOut(name, entry.name);
+  if (call.session->GetVolume(volume, entry) == KR_SUCCESS) CopyOut(name, entry.name);
   return KR_SUCCESS;
 }
 
@@ -279,7 +278,7 @@ KrResult KrGrantTrustee(std::uint16_t connection, std::uint8_t directoryHandle, 
   TCall call;
   netos::ServerPath target;
   if (KrResult rc = call.ReachPath(connection, directoryHandle, path, target); rc != KR_SUCCESS) return rc;
-  return call.server->GrantTrustee(target, objectId, rights);
+  return call.session->GrantTrustee(target, objectId, rights);
 }
 
 // ---- job queues -------------------------------------------------------------------------------
@@ -287,7 +286,7 @@ KrResult KrGrantTrustee(std::uint16_t connection, std::uint8_t directoryHandle, 
 KrResult KrStartQueueJob(std::uint32_t queueId, std::uint32_t jobNumber, std::uint32_t fileHandle) {
   TCall call;
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
-  return call.server->StartQueueJob(queueId, jobNumber, fileHandle);
+  return call.session->StartQueueJob(queueId, jobNumber, fileHandle);
 }
 
 KrResult KrCreateJobQueue(std::string_view name, std::uint16_t type, std::uint8_t directoryHandle,
@@ -296,7 +295,7 @@ KrResult KrCreateJobQueue(std::string_view name, std::uint16_t type, std::uint8_
   TCall call;
   netos::ServerPath folder;
   if (KrResult rc = call.ReachPath(0, directoryHandle, directory, folder); rc != KR_SUCCESS) return rc;
-  return call.server->CreateQueue(name, type, folder, queueId);
+  return call.session->CreateQueue(name, type, folder, queueId);
 }
 
 KrResult KrCreateQueueJob(std::uint32_t queueId, DistQueueJobRecord& entry, std::uint32_t& fileHandle) {
@@ -305,7 +304,7 @@ KrResult KrCreateQueueJob(std::uint32_t queueId, DistQueueJobRecord& entry, std:
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
   netos::QueueJobBytes bytes{};
   codec::Encode(DIST_QUEUE_JOB_LAYOUT, entry, bytes);
-  if (KrResult rc = call.server->CreateQueueJob(queueId, call.connection.number, bytes, fileHandle); rc != KR_SUCCESS)
+  if (KrResult rc = call.session->CreateQueueJob(queueId, bytes, fileHandle); rc != KR_SUCCESS)
     return rc;
   codec::Decode(DIST_QUEUE_JOB_LAYOUT, bytes, entry);
   return KR_SUCCESS;
@@ -314,7 +313,7 @@ KrResult KrCreateQueueJob(std::uint32_t queueId, DistQueueJobRecord& entry, std:
 KrResult KrDeleteJobQueue(std::uint32_t queueId) {
   TCall call;
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
-  return call.server->DeleteQueue(queueId);
+  return call.session->DeleteQueue(queueId);
 }
 
 KrResult KrListQueueJobs(std::uint32_t queueId, std::uint16_t& count, std::uint32_t* jobs, std::uint16_t capacity) {
@@ -322,7 +321,7 @@ KrResult KrListQueueJobs(std::uint32_t queueId, std::uint16_t& count, std::uint3
   TCall call;
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
   std::vector<std::uint32_t> all;
-  if (KrResult rc = call.server->ListQueueJobs(queueId, all); rc != KR_SUCCESS) return rc;
+  if (KrResult rc = call.session->ListQueueJobs(queueId, all); rc != KR_SUCCESS) return rc;
   if (jobs == nullptr) capacity = 0;
   std::size_t n = std::min<std::size_t>(all.size(), capacity);
   std::copy_n(all.begin(), n, jobs == nullptr ? all.data() : jobs);
@@ -335,7 +334,7 @@ KrResult KrReadQueueJob(std::uint32_t queueId, std::uint32_t jobNumber, DistQueu
   TCall call;
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
   netos::QueueJobEntry job;
-  if (KrResult rc = call.server->ReadQueueJob(queueId, jobNumber, job); rc != KR_SUCCESS) return rc;
+  if (KrResult rc = call.session->ReadQueueJob(queueId, jobNumber, job); rc != KR_SUCCESS) return rc;
   codec::Decode(DIST_QUEUE_JOB_LAYOUT, job.entry, entry);
   return KR_SUCCESS;
 }
@@ -343,13 +342,13 @@ KrResult KrReadQueueJob(std::uint32_t queueId, std::uint32_t jobNumber, DistQueu
 KrResult KrRemoveQueueJob(std::uint32_t queueId, std::uint32_t jobNumber) {
   TCall call;
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
-  return call.server->RemoveQueueJob(queueId, jobNumber);
+  return call.session->RemoveQueueJob(queueId, jobNumber);
 }
 
 KrResult KrSetQueueStatus(std::uint32_t queueId, std::uint32_t status) {
   TCall call;
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
-  return call.server->SetQueueStatus(queueId, status);
+  return call.session->SetQueueStatus(queueId, status);
 }
 
 // ---- servers ----------------------------------------------------------------------------------
@@ -360,7 +359,7 @@ KrResult KrQueryServerDescription(std::span<char> company, std::span<char> revis
   TCall call;
   if (KrResult rc = call.Reach(); rc != KR_SUCCESS) return rc;
   netos::ServerDescription description;
-  if (KrResult rc = call.server->GetDescription(description); rc != KR_SUCCESS) return rc;
+  if (KrResult rc = call.session->GetDescription(description); rc != KR_SUCCESS) return rc;
   CopyOut(company, description.company);
   CopyOut(revision, description.revision);
   CopyOut(revisionDate, description.revisionDate);
@@ -372,7 +371,7 @@ KrResult KrQueryServerName(std::uint8_t connection, std::span<char> name) {
   CopyOut(name, "");
   TCall call;
   if (KrResult rc = call.Reach(connection); rc != KR_SUCCESS) return rc;
-  CopyOut(name, call.server->Name());
+  CopyOut(name, call.session->Name());
   return KR_SUCCESS;
 }
 
@@ -381,8 +380,7 @@ KrResult KrFindServerConnection(std::string_view server, std::uint16_t& connecti
   TCall call;
   std::uint16_t id = 0;
   if (KrResult rc = call.client.FindConnection(server, id); rc != KR_SUCCESS) return rc;
-  TServer* live = nullptr;
-  if (call.client.ServerOf(id, live) != KR_SUCCESS) return KR_NOT_ATTACHED;
+  if (call.Reach(id) != KR_SUCCESS) return KR_NOT_ATTACHED;
   connection = id;
   return KR_SUCCESS;
 }
