@@ -39,6 +39,15 @@ namespace {
 namespace fs = std::filesystem;
 using TBytes = std::vector<std::uint8_t>;
 
+// Edge coverage when the code is built with -fsanitize-coverage=trace-pc (KV_FUZZ_COVERAGE): each
+// block entered marks a slot for its address and the one before, and an input that marks a new
+// slot joins the corpus. Without the option nothing calls the hook and the corpus stays as given.
+constexpr std::size_t COVERAGE_SLOTS = 1 << 16;
+std::uint8_t g_coverage[COVERAGE_SLOTS];
+std::uint8_t g_seen[COVERAGE_SLOTS];
+std::uintptr_t g_previousBlock = 0;
+bool g_coverageSeen = false;
+
 struct TOptions {
   long long runs = -1;      // mutated executions; -1 without limit
   long long maxTotalTime = 0;  // seconds; 0 without limit
@@ -112,6 +121,19 @@ void WriteArtifact(const char* kind) {
 }
 
 void OnDeath() { WriteArtifact("crash"); }
+
+// Marks the slots the last run reached for the first time; true when there was one.
+bool TakeNewCoverage() {
+  bool fresh = false;
+  for (std::size_t i = 0; i < COVERAGE_SLOTS; ++i) {
+    if (g_coverage[i] != 0 && g_seen[i] == 0) {
+      g_seen[i] = 1;
+      fresh = true;
+    }
+    g_coverage[i] = 0;
+  }
+  return fresh;
+}
 
 void OnSignal(int signal) {
   WriteArtifact(signal == SIGALRM ? "timeout" : "crash");
@@ -298,6 +320,7 @@ class TMutator {
 };
 
 void RunOne(const TBytes& input, unsigned timeout) {
+  g_previousBlock = 0;
   g_current = input;
   if (timeout > 0) ::alarm(timeout);
   // A copy of its own, so a target reading past the end meets the sanitizer's red zone.
@@ -309,6 +332,13 @@ void RunOne(const TBytes& input, unsigned timeout) {
 }
 
 }  // namespace
+
+extern "C" __attribute__((no_sanitize_coverage)) void __sanitizer_cov_trace_pc() {
+  const auto block = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+  g_coverage[(block ^ (g_previousBlock >> 1)) % COVERAGE_SLOTS] = 1;
+  g_previousBlock = block;
+  g_coverageSeen = true;
+}
 
 int main(int argc, char** argv) {
   g_targetName = fs::path(argc > 0 ? argv[0] : "fuzz").filename().string();
@@ -334,7 +364,9 @@ int main(int argc, char** argv) {
   const bool replay = options.inputs.size() == 1 && fs::is_regular_file(options.inputs[0]);
   if (corpus.empty()) corpus.emplace_back();
   for (const TBytes& input : corpus) RunOne(input, options.timeout);
-  std::fprintf(stderr, "%s: %zu corpus inputs run\n", g_targetName.c_str(), corpus.size());
+  TakeNewCoverage();
+  const std::size_t seeds = corpus.size();
+  std::fprintf(stderr, "%s: %zu corpus inputs run\n", g_targetName.c_str(), seeds);
 
   if (!replay) {
     TMutator mutator(options.seed, options.maxLen, LoadDictionary(options.dictionary));
@@ -346,10 +378,13 @@ int main(int argc, char** argv) {
       if (options.runs < 0 && options.maxTotalTime == 0) break;  // neither limit: the corpus only
       const TBytes& base = corpus[mutator.Below(corpus.size())];
       const TBytes& other = corpus[mutator.Below(corpus.size())];
-      RunOne(mutator.Mutate(base, other), options.timeout);
+      TBytes input = mutator.Mutate(base, other);
+      RunOne(input, options.timeout);
       ++mutated;
+      if (g_coverageSeen && TakeNewCoverage()) corpus.push_back(std::move(input));
       if (elapsed() >= nextReport) {
-        std::fprintf(stderr, "%s: %lld executions, %.0f s\n", g_targetName.c_str(), g_executions, elapsed());
+        std::fprintf(stderr, "%s: %lld executions, %zu inputs in the corpus (%zu seeds), %.0f s\n", g_targetName.c_str(),
+                     g_executions, corpus.size(), seeds, elapsed());
         nextReport += 10;
       }
     }

@@ -135,11 +135,18 @@ void AddTextSeeds(TCorpus& corpus) {
                             "[windows]\r\nload=\r\n; comment\r\n[kelvan]\r\ndistsrvr = DIST \r\n\r\n[Other]\nkey=value\n");
   corpus.Add("profile", U8(3) + Z("New Section") + Z("key") + Z("  spaced value  ") + "[a]\nb=c");
 
+  // Operations: code index, key number, data room, key room, then a write's record or a search's key.
+  const TBytes insert = U8(2) + U8(0) + U8(103) + U8(0) + TBytes(103, 'A');
+  const TBytes first = U8(12) + U8(0) + U8(103) + U8(255);
+  const TBytes next = U8(6) + U8(0) + U8(103) + U8(255);
+  const TBytes equal = U8(5) + U8(1) + U8(103) + U8(49) + TBytes(49, 'A');
+  const TBytes update = U8(3) + U8(0) + U8(103) + U8(255) + TBytes(103, 'B');
+  const TBytes remove = U8(4) + U8(0) + U8(0) + U8(0);
   corpus.Add("recmgr", Z("/m:32/p:2048/f:20/u:2/l:8") + U8(2) + U8(80) + Bytes(recmgr_test::ListFileSpec()) + U8(0) +
-                           U8(2) + U8(0) + U8(103) + TBytes(103, 'A') + U8(255) + U8(12) + U8(0) + U8(103) + TBytes() +
-                           U8(255) + U8(6) + U8(0) + U8(103) + U8(255));
+                           insert + first + next + equal + update + first + remove + U8(13) + U8(0) + U8(103) + U8(255));
   corpus.Add("recmgr", Z("") + U8(3) + U8(32) + Bytes(recmgr_test::ReportsSpec()) + U8(5) + "JUNK!" + U8(2) + U8(0) +
-                           U8(96) + TBytes(96, '\1') + U8(255) + U8(5) + U8(0) + U8(96) + U8(4) + "\1\0\0\0");
+                           U8(96) + U8(0) + TBytes(96, '\1') + U8(2) + U8(0) + U8(96) + U8(0) + TBytes(96, '\1') + U8(5) +
+                           U8(0) + U8(96) + U8(2) + "\1\0" + U8(7) + U8(0) + U8(96) + U8(2));
   corpus.Add("recmgr", Z("/F:2/p:512") + U8(3) + U8(64) + Bytes(recmgr_test::NodesSpec()));
   corpus.Add("recmgr", Z("/x:1") + U8(0) + U8(80) + Bytes(recmgr_test::ClientMapSpec()));
 }
@@ -221,6 +228,11 @@ void AddWorkstationSeeds(TCorpus& corpus) {
 }
 
 }  // namespace
+
+#ifdef KV_FUZZ_COVERAGE
+// The libraries are instrumented for the engine's coverage; this program keeps none.
+extern "C" __attribute__((no_sanitize_coverage)) void __sanitizer_cov_trace_pc() {}
+#endif
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -66,7 +66,8 @@ RctStatus Call(std::uint16_t operation, std::uint8_t* block, const std::string& 
 }  // namespace
 
 // Input: the options up to a NUL, the page-size limit, the specification's length and bytes, the
-// bytes of a second file, then the operations (code, key number, data room, data, key).
+// bytes of a second file, then the operations (code, key number, data room, key room, then the
+// record of a write and the key value of a search).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzzsupport::TFuzzWorld& world = fuzzsupport::TFuzzWorld::Get();
   TFuzzInput input(data, size);
@@ -99,11 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  255, 0);
   for (int step = 0; step < 24 && created == RCT_STATUS_OK && !input.Empty(); ++step) {
     const std::uint16_t operation = OPERATIONS[input.U8() % std::size(OPERATIONS)];
-    const std::int8_t keyNumber = static_cast<std::int8_t>(input.U8() % 5 == 4 ? input.U8() : input.U8() % 4);
+    const std::uint8_t keyByte = input.U8();
+    const std::int8_t keyNumber = static_cast<std::int8_t>(keyByte >= 0xF0 ? keyByte : keyByte % 4);
     const std::uint16_t room = input.U8();
-    const std::string record = input.Take(room);
     const std::uint8_t keyRoom = input.U8();
-    const std::string key = operation == RCT_OP_OPEN || operation == RCT_OP_CREATE ? "F:\\FUZZ.DAT" : input.Take(keyRoom);
+    // Only the writes take a record from the input, only the searches a key value.
+    const bool writes = operation == RCT_OP_INSERT || operation == RCT_OP_UPDATE || operation == RCT_OP_CREATE;
+    const bool searches = operation >= RCT_OP_GET_EQUAL && operation <= RCT_OP_GET_LESS_OR_EQUAL &&
+                          operation != RCT_OP_GET_NEXT && operation != RCT_OP_GET_PREVIOUS;
+    const std::string record = writes ? input.Take(room) : std::string();
+    std::string key = searches ? input.Take(keyRoom) : std::string();
+    if (operation == RCT_OP_OPEN || operation == RCT_OP_CREATE) key = "F:\\FUZZ.DAT";
     Call(operation, block, record, room, key, keyRoom, keyNumber);
   }
   CheckStatus(RctCall(RCT_OP_RESET, nullptr, nullptr, nullptr, nullptr, 0, 0), RCT_OP_RESET);
