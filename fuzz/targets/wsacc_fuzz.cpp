@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int step = 0; step < 12 && !input.Empty(); ++step) {
       wsacc::LogRecord record;
       int rc1 = 0;
-      switch (input.U8() % 5) {
+      const std::uint8_t operation = input.U8() % 5;
+      switch (operation) {
         case 0: rc1 = wsacc::KvLogReadRecord(record, wsacc::LOG_RECORD_LENGTH, input.U16() % 8, "*", rc2); break;
         case 1: {
           const wsacc::LogSelectionKey key = RecordFrom(input, wsacc::LOG_KEY_LAYOUT);
@@ -72,8 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           break;
         }
       }
-      if (rc1 == 0 && rc2 == 0 && record.recordNumber != 0)
-        KV_FUZZ_CHECK(record.recordNumber <= records + 12, "a record number outside the log");
+      // A rewrite leaves the caller's record as given; the others fill in its number.
+      if (operation != 4 && rc1 == 0 && rc2 == 0 && record.recordNumber != 0)
+        KV_FUZZ_CHECK(record.recordNumber <= records + 12,
+                      "operation " + std::to_string(operation) + " gave record " + std::to_string(record.recordNumber) +
+                          " of a log of " + std::to_string(records));
     }
     KV_FUZZ_CHECK(wsacc::KvLogClose(rc2) == 0 && rc2 == 0, "the log did not close");
   }
