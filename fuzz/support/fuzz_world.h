@@ -1,0 +1,68 @@
+// What the fuzz targets share: a private DOS world that lives as long as the process, the reading
+// of a fuzz input as several values, and the check that turns a broken property into a finding.
+//
+// The world's roots are in a fresh temporary folder: the workstation (with drive C:), the
+// network, and drive F: mapped to a folder of its own, beside a folder "outside" that no DOS path
+// may reach. Every target runs in it, so no input touches the user's own roots.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fuzzsupport {
+
+class TFuzzWorld {
+ public:
+  // The one world of this process, made on first use.
+  static TFuzzWorld& Get();
+
+  char Letter() const { return 'F'; }
+  const std::filesystem::path& Folder() const { return folder_; }
+  const std::filesystem::path& DriveRoot() const { return driveRoot_; }
+  const std::filesystem::path& Outside() const { return outside_; }
+  // The host path of a path relative to F:'s root, written with '\' or '/'.
+  std::filesystem::path Host(std::string_view relative) const;
+  // Writes a file under F:'s root whole (its folders made as needed), bypassing the layers.
+  void Plant(std::string_view relative, std::string_view bytes) const;
+  // Empties F:'s root and makes it the current drive again at its root.
+  void ClearDrive() const;
+
+ private:
+  TFuzzWorld();
+  std::filesystem::path folder_;
+  std::filesystem::path driveRoot_;
+  std::filesystem::path outside_;
+};
+
+// Takes values off the front of an input; past its end every value is empty or zero.
+class TFuzzInput {
+ public:
+  TFuzzInput(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+  std::uint8_t U8();
+  std::uint16_t U16();
+  bool Bool() { return (U8() & 1) != 0; }
+  // The bytes up to the next `separator` (dropped) or the end.
+  std::string Until(char separator);
+  // At most n bytes.
+  std::string Take(std::size_t n);
+  std::string Rest();
+  bool Empty() const { return position_ >= size_; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t position_ = 0;
+};
+
+// Reports a broken property with the input's context and ends the process as a finding.
+[[noreturn]] void Fail(const char* file, int line, const char* condition, std::string_view detail);
+
+}  // namespace fuzzsupport
+
+#define KV_FUZZ_CHECK(condition, detail) \
+  ((condition) ? (void)0 : ::fuzzsupport::Fail(__FILE__, __LINE__, #condition, (detail)))
