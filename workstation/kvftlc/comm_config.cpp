@@ -40,6 +40,7 @@ std::uint16_t NextCipherRandom() {
 }
 
 int SetUpCipher(const std::uint8_t* key) {
+  g_cipher.setUp = false;  // a refused key leaves no cipher behind
   std::memcpy(g_cipher.key.data(), key, CIPHER_KEY_LENGTH);
   for (int k = 0; k < 3; ++k)
     g_cipher.seeds[k] = static_cast<std::uint16_t>(key[2 * k] | (key[2 * k + 1] << 8));
