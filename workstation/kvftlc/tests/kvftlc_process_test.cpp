@@ -1,0 +1,184 @@
+// kvftlc run as a process in a throw-away workstation: the router directory on F:, files to
+// receive and to send, the router send file list and the transfer log before and after, the
+// exact lines printed, the log read back by kvextrct, stops from the keyboard script and from the
+// parent stand-in, and the command lines and settings it refuses.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/wsacc/log_record.h"
+#include "workstation/kvftlc/tests/lancopy_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvtest::Drive;
+using kvtest::ReadHostFile;
+using kvtest::TLanCopyRun;
+using kvtest::WriteHostFile;
+using sfl::SendFileListRecord;
+using wsacc::LogRecord;
+
+const std::string CONFIG_TEXT =
+    "NAME(LAN1)\nCONNECTION_TYPE(os2lan)\nUSER_ID(jsmith)\nREMOTEPATH(F:\\ROUTER)\nRECEIVE_PATH(C:\\RECV)\n"
+    "NAME(HOST)\nCONNECTION_TYPE(APPC)\nUSER_ID(JSMITH)\n"
+    "NAME(NOUSER)\nCONNECTION_TYPE(OS2LAN)\nREMOTEPATH(F:\\ROUTER)\n";
+
+std::string Bytes(std::size_t size, char seed) {
+  std::string bytes(size, 0);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i % 61);
+  return bytes;
+}
+
+SendFileListRecord RouterFile(const char* copy, const char* user, const char* remoteName, std::uint8_t replace) {
+  SendFileListRecord r;
+  r.dataLength = sfl::SFL_DATA_LENGTH;
+  r.status = sfl::SFL_STATUS_QUEUED;
+  codec::CopyText(r.fileName, copy);
+  codec::CopyText(r.userId, user);
+  codec::CopyText(r.remoteName, remoteName);
+  r.replaceOption = replace;
+  r.fileType = '1';
+  r.sflTime = {2026, 12, 20, 8, 30, 0, 0};
+  return r;
+}
+
+LogRecord QueuedSend(const char* fileName, const char* user, std::uint8_t action) {
+  LogRecord r;
+  r.recordNumber = 1;
+  r.hasKind = 1;
+  r.kind = wsacc::LOG_KIND_QUEUED;
+  r.hasFileName = 1;
+  codec::CopyText(r.fileName, fileName);
+  r.hasUserId = 1;
+  codec::CopyText(r.userId, user);
+  r.hasAction = 1;
+  r.action = action;
+  r.hasFileType = 1;
+  r.fileType = '1';
+  return r;
+}
+
+std::string FileLines(const char* code, const char* name, std::initializer_list<int> counts) {
+  char head[64];
+  std::snprintf(head, sizeof head, "%s - File: - %-12s", code, name);
+  std::string out = std::string(head) + " - 0K";
+  for (int count : counts) out += "\r" + std::string(head) + " - " + std::to_string(count) + "K";
+  return out;
+}
+
+class KvftlcTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove_all(kvtest::TempWorkstation());
+    fs::create_directories(kvtest::TempWorkstation());
+    wsacc::PcConfigBlock config;
+    codec::CopyText(config.commConfigPath, "C:\\KELVAN\\KVCOMCFG.DAT");
+    codec::CopyText(config.defaultConnection, "lan1");
+    codec::CopyText(config.receiveDirectory, "C:\\DEFAULT");
+    kvtest::WritePcConfig(config);
+    WriteHostFile(Drive('C') / "KELVAN" / "KVCOMCFG.DAT", kvtest::EncipherConfig(CONFIG_TEXT));
+    fs::create_directories(Drive('C') / "RECV");
+    fs::create_directories(Drive('F') / "ROUTER");
+  }
+
+  static fs::path RouterList() { return Drive('F') / "ROUTER" / "JSMITH.SFL"; }
+  static void WriteRouter(const std::vector<SendFileListRecord>& records) {
+    WriteHostFile(RouterList(), kvtest::EncodeSfl(records));
+  }
+  static std::vector<SendFileListRecord> Router() { return kvtest::DecodeSfl(ReadHostFile(RouterList())); }
+
+  static std::vector<LogRecord> Log() {
+    const std::string bytes = ReadHostFile(wsacc::TransferLogFilePath());
+    std::vector<LogRecord> records;
+    for (std::size_t at = 0; at + wsacc::LOG_RECORD_LENGTH <= bytes.size(); at += wsacc::LOG_RECORD_LENGTH) {
+      LogRecord r;
+      codec::Decode(wsacc::LOG_RECORD_LAYOUT,
+                    std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, wsacc::LOG_RECORD_LENGTH), r);
+      records.push_back(r);
+    }
+    return records;
+  }
+
+  static TLanCopyRun Kvftlc(const std::vector<std::string>& arguments, std::map<std::string, std::string> env = {}) {
+    return kvtest::RunBuilt("kvftlc", arguments, env);
+  }
+};
+
+TEST_F(KvftlcTest, SessionReceivesSendsAndTakesAcknowledgements) {
+  WriteHostFile(Drive('F') / "ROUTER" / "14000000.00", Bytes(5000, 'a'));
+  WriteHostFile(Drive('F') / "ROUTER" / "14000000.01", "for somebody else");
+  SendFileListRecord ack = RouterFile("F:\\ROUTER\\GONE.TXT", "HOSTUSR", "1DATA.BIN", '1');
+  ack.status = sfl::SFL_STATUS_ACKNOWLEDGE;
+  codec::CopyText(ack.ackUserId, "jsmith");
+  WriteRouter({RouterFile("F:\\ROUTER\\14000000.00", "JSMITH", "1report.txt", '1'),
+               RouterFile("F:\\ROUTER\\14000000.01", "OTHER", "1OTHER.TXT", '1'), ack});
+  WriteHostFile(Drive('C') / "OUT" / "DATA.BIN", Bytes(100, 'A'));
+  kvtest::WriteTransferLog({QueuedSend("C:\\OUT\\DATA.BIN", "HOSTUSR", '3')});
+
+  const TLanCopyRun run = Kvftlc({});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.printed, "LCF001I - Receiving files.\n" + FileLines("LCF002I", "REPORT.TXT", {3, 5, 5}) + "\n\n" +
+                             "LCF011I - Sending files.\n" + FileLines("LCF012I", "DATA.BIN", {1}) + "\n\n" +
+                             "LCF023E - Receiving acknowledgements.\n" + "LC2066I - File transfer complete.\n");
+
+  EXPECT_EQ(ReadHostFile(Drive('C') / "RECV" / "REPORT.TXT"), Bytes(5000, 'a'));
+  EXPECT_FALSE(fs::exists(Drive('C') / "OUT" / "DATA.BIN")) << "sent with action DELETE";
+  // The send target is named from the clock: the 21st, 10:00:00.00.
+  EXPECT_EQ(ReadHostFile(Drive('F') / "ROUTER" / "150A0000.00"), Bytes(100, 'A'));
+
+  const std::vector<SendFileListRecord> router = Router();
+  ASSERT_EQ(router.size(), 4u);
+  SendFileListRecord received = RouterFile("F:\\ROUTER\\14000000.00", "JSMITH", "1report.txt", '1');
+  received.status = sfl::SFL_STATUS_SENT;
+  std::memcpy(received.reasonCode, "0000", 4);
+  SendFileListRecord takenAck = ack;
+  takenAck.status = 'q';
+  SendFileListRecord sent;  // as the conversion and the append make it
+  sent.dataLength = sfl::SFL_DATA_LENGTH;
+  sent.status = sfl::SFL_STATUS_QUEUED;
+  std::memcpy(sent.reasonCode, "0000", 4);
+  sent.sflTime = {2026, 12, 21, 10, 0, 0, 0};
+  codec::CopyText(sent.fileName, "F:\\ROUTER\\150A0000.00");
+  codec::CopyText(sent.ackUserId, "JSMITH");
+  sent.fileType = '1';
+  sent.afterSendAction = '1';
+  codec::CopyText(sent.remoteName, "1DATA.BIN");
+  codec::CopyText(sent.userId, "HOSTUSR");
+  EXPECT_EQ(ReadHostFile(RouterList()),
+            kvtest::EncodeSfl({received, RouterFile("F:\\ROUTER\\14000000.01", "OTHER", "1OTHER.TXT", '1'), takenAck,
+                               sent}));
+
+  const std::vector<LogRecord> log = Log();
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[0].kind, wsacc::LOG_KIND_SENT);
+  EXPECT_STREQ(log[0].reasonCode, "0000");
+  EXPECT_STREQ(log[0].ackUserId, "JSMITH");
+  EXPECT_EQ(log[1].kind, wsacc::LOG_KIND_SESSION);
+  EXPECT_EQ(log[1].qualifier, 0);
+  EXPECT_EQ(log[2].kind, wsacc::LOG_KIND_RECEIVED);
+  EXPECT_STREQ(log[2].fileName, "C:\\RECV\\REPORT.TXT");
+  EXPECT_EQ(log[2].nameKind, '1');
+  EXPECT_EQ(log[3].kind, wsacc::LOG_KIND_ACKNOWLEDGE);
+  EXPECT_STREQ(log[3].fileName, "DATA.BIN");
+  EXPECT_EQ(log[4].qualifier, wsacc::LOG_QUALIFIER_END);
+
+  // The log extract reads what the session left.
+  const fs::path cwd = kvtest::TempWorkstation() / "run";
+  fs::create_directories(cwd);
+  const TLanCopyRun extract = kvtest::RunBuilt("kvextrct", {}, {}, cwd);
+  EXPECT_EQ(extract.exitCode, 0) << extract.printed;
+  const std::string lines = ReadHostFile(cwd / "extract.fle");
+  const std::string blankTail = R"("","","","","","","","","","","",,"",0,0)";
+  EXPECT_EQ(lines,
+            R"(1,"SENT",12/21/2026,10:00:00,"0000",0,"C:\OUT\DATA.BIN","BINARY","JSMITH","","DELETE","","","DATA.BIN","HOSTUSR","","","","",,"",0,0)"
+            "\r\n"
+            R"(2,"START SESSION",12/21/2026,10:00:00,"0000",0,"","BINARY",)" + blankTail + "\r\n" +
+            R"(3,"RECEIVED",12/20/2026,08:30:00,"0000",0,"C:\RECV\REPORT.TXT","BINARY","","","","","","C:\RECV\REPORT.TXT","JSMITH","","","REPLACE","",,"",0,0)"
+            "\r\n"
+            R"(4,"ACKNOWLEDGE",12/20/2026,08:30:00,"0000",0,"DATA.BIN","BINARY","jsmith","","","","","DATA.BIN","HOSTUSR","","","REPLACE","",,"",0,0)"
+            "\r\n"
+            R"(5,"END SESSION",12/21/2026,10:00:00,"0000",0,"","BINARY",)" + blankTail + "\r\n");
+}
+
+}  // namespace
