@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "platform/wsacc/log_record.h"
+#include "workstation/sfl/send_file_list.h"
 #include "workstation/kvftlc/tests/lancopy_fixture.h"
 
 namespace {
@@ -179,6 +181,158 @@ TEST_F(KvftlcTest, SessionReceivesSendsAndTakesAcknowledgements) {
             R"(4,"ACKNOWLEDGE",12/20/2026,08:30:00,"0000",0,"DATA.BIN","BINARY","jsmith","","","","","DATA.BIN","HOSTUSR","","","REPLACE","",,"",0,0)"
             "\r\n"
             R"(5,"END SESSION",12/21/2026,10:00:00,"0000",0,"","BINARY",)" + blankTail + "\r\n");
+}
+
+TEST_F(KvftlcTest, RefusedCommandLinesAndSettingsTouchNothing) {
+  const std::string codesMissing = "Error codes: 2, 0\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::function<void()> arrange;
+    int exitCode;
+    std::string printed;
+  } cases[] = {
+      {"four arguments", {"LAN1", "JSMITH", "/T", "/R"}, {}, 255,
+       "LC2050I - Usage:\n      KVFTLC <connection> [<userid>] [<option>]\n"},
+      {"a user id longer than the session holds", {"LAN1", "ABCDEFGHIJK"}, {}, 255,
+       "LC2050I - Usage:\n      KVFTLC <connection> [<userid>] [<option>]\n"},
+      {"unknown connection", {"nope"}, {}, 255, "LC2052E - Connection not found in config file.\n"},
+      {"a third word", {"LAN1", "JSMITH", "MORE"}, {}, 255, "LC2052E - Connection not found in config file.\n"},
+      {"not a LAN connection", {"host"}, {}, 255, "LC2053E - Cannot use this connection.\n"},
+      {"no user id anywhere", {"NOUSER"}, {}, 255, "LC2065E - No userid is specified for this connection.\n"},
+      {"no configuration file", {"LAN1"}, [] { fs::remove(Drive('C') / "KELVAN" / "KVCOMCFG.DAT"); }, 255,
+       "LC2051E - Error opening communications config file.\n" + codesMissing},
+      {"no PC configuration", {"LAN1"}, [] { fs::remove(wsacc::PcConfigFilePath()); }, 255,
+       "LC2063E - Error reading PC configuration. RC=2/1538\n"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    WriteRouter({RouterFile("F:\\ROUTER\\X.00", "JSMITH", "1X.TXT", '1')});
+    const std::string routerBefore = ReadHostFile(RouterList());
+    if (c.arrange) c.arrange();
+    const TLanCopyRun run = Kvftlc(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
+    EXPECT_EQ(run.printed, c.printed) << c.name;
+    EXPECT_EQ(ReadHostFile(RouterList()), routerBefore) << c.name;
+    EXPECT_FALSE(fs::exists(wsacc::TransferLogFilePath())) << c.name;
+  }
+}
+
+TEST_F(KvftlcTest, ARouterListHeldElsewhereEndsWithCodeOne) {
+  WriteRouter({});
+  std::uint16_t handle = 0, rc2 = 0;
+  ASSERT_EQ(sfl::AllocateSflHandle(handle, "F:\\ROUTER\\JSMITH.SFL", rc2), 0);
+  ASSERT_EQ(sfl::OpenSendFileList(handle, sfl::SFL_MODE_UPDATE, rc2), 0);
+  const TLanCopyRun run = Kvftlc({"LAN1"});
+  sfl::ReleaseSflHandle(handle, rc2);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.printed, "LC2058E - Unable to open router SFL access.\nError codes: 32, 0\n");
+  EXPECT_FALSE(fs::exists(wsacc::TransferLogFilePath()));
+}
+
+TEST_F(KvftlcTest, OptionsSkipPhasesAndPositionsCountThem) {
+  WriteHostFile(Drive('F') / "ROUTER" / "A.00", "abc");
+  WriteRouter({RouterFile("F:\\ROUTER\\A.00", "CONN", "1A.TXT", '1')});
+  TLanCopyRun run = Kvftlc({"LAN1", "/t", "/r"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.printed, "LCF023E - Receiving acknowledgements.\nLC2066I - File transfer complete.\n");
+  std::vector<LogRecord> log = Log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].qualifier, 0);
+  EXPECT_EQ(log[1].qualifier, wsacc::LOG_QUALIFIER_END);
+
+  // "/R CONN": the default connection, CONN as the user id, so its file is received.
+  run = Kvftlc({"/R", "CONN"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.printed, "LCF001I - Receiving files.\n" + FileLines("LCF002I", "A.TXT", {1}) + "\n\n" +
+                             "LCF023E - Receiving acknowledgements.\nLC2066I - File transfer complete.\n");
+  EXPECT_EQ(ReadHostFile(Drive('C') / "RECV" / "A.TXT"), "abc");
+}
+
+TEST_F(KvftlcTest, FailedFilesAreMarkedAndTheSessionGoesOn) {
+  WriteHostFile(Drive('F') / "ROUTER" / "A.00", "new");
+  WriteHostFile(Drive('F') / "ROUTER" / "B.00", "outside");
+  WriteHostFile(Drive('C') / "RECV" / "A.TXT", "kept");
+  WriteRouter({RouterFile("F:\\ROUTER\\A.00", "JSMITH", "1A.TXT", '0'),
+               RouterFile("F:\\ROUTER\\B.00", "JSMITH", "2C:\\AUTOEXEC.BAT", '1'),
+               RouterFile("F:\\ROUTER\\MISSING.00", "JSMITH", "1M.TXT", '1')});
+  const TLanCopyRun run = Kvftlc({"LAN1", "/R"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.printed, "LCF001I - Receiving files.\n" + FileLines("LCF002I", "A.TXT", {}) +
+                             " *Error*  RC = 2810\n" + "LCF002I - File: - B.00         *Error*  RC = 2005\n" +
+                             FileLines("LCF002I", "M.TXT", {}) + " *Error*  RC = 2002\n\n" +
+                             "LCF023E - Receiving acknowledgements.\nLC2066I - File transfer complete.\n");
+  EXPECT_EQ(ReadHostFile(Drive('C') / "RECV" / "A.TXT"), "kept") << "a NOREP target stays as it was";
+  EXPECT_FALSE(fs::exists(Drive('C') / "AUTOEXEC.BAT"));
+  EXPECT_FALSE(fs::exists(Drive('C') / "RECV" / "M.TXT"));
+  const std::vector<SendFileListRecord> router = Router();
+  ASSERT_EQ(router.size(), 3u);
+  const char* reasons[] = {"2810", "2005", "2002"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(router[i].status, sfl::SFL_STATUS_QUEUED_ERROR) << i;
+    EXPECT_EQ(std::string(router[i].reasonCode, 4), reasons[i]) << i;
+  }
+  const std::vector<LogRecord> log = Log();
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[1].kind, wsacc::LOG_KIND_RECEIVED);
+  EXPECT_EQ(log[1].qualifier, wsacc::LOG_QUALIFIER_ERROR);
+}
+
+TEST_F(KvftlcTest, EscapeTwiceFromTheKeyboardStopsTheSession) {
+  const struct {
+    const char* keys;
+    bool stops;
+  } cases[] = {{"\x1b\x1b", true}, {"\x1bx\x1b", false}};
+  for (const auto& c : cases) {
+    SetUp();
+    WriteHostFile(Drive('F') / "ROUTER" / "BIG.00", Bytes(5000, 'a'));
+    WriteHostFile(Drive('C') / "RECV" / "BIG.TXT", "old content");
+    WriteRouter({RouterFile("F:\\ROUTER\\BIG.00", "JSMITH", "1BIG.TXT", '2')});
+    const TLanCopyRun run = Kvftlc({"LAN1"}, {{"KV_KBD_SCRIPT", c.keys}});
+    const std::vector<LogRecord> log = Log();
+    if (c.stops) {
+      EXPECT_EQ(run.exitCode, 255);
+      EXPECT_EQ(run.printed, "LCF001I - Receiving files.\n" + FileLines("LCF002I", "BIG.TXT", {3}) +
+                                 "\nUser Terminated File Transfer\n *Error*  RC = 2803\n" +
+                                 "LCF020E - Error During File Transfer - Files May Still Be Queued\n\n");
+      EXPECT_EQ(ReadHostFile(Drive('C') / "RECV" / "BIG.TXT"), "old content") << "the append is taken back";
+      EXPECT_EQ(Router()[0].status, sfl::SFL_STATUS_QUEUED_ERROR);
+      ASSERT_EQ(log.size(), 2u) << "no end record";
+      EXPECT_EQ(log[1].qualifier, wsacc::LOG_QUALIFIER_ERROR);
+    } else {
+      EXPECT_EQ(run.exitCode, 0) << run.printed;
+      EXPECT_EQ(ReadHostFile(Drive('C') / "RECV" / "BIG.TXT"), "old content" + Bytes(5000, 'a'));
+      EXPECT_EQ(log.size(), 3u);
+    }
+  }
+}
+
+TEST_F(KvftlcTest, TheParentStandInShowsThePostedTextsAndCanStopTheSession) {
+  WriteHostFile(Drive('F') / "ROUTER" / "BIG.00", Bytes(5000, 'a'));
+  WriteRouter({RouterFile("F:\\ROUTER\\BIG.00", "JSMITH", "1BIG.TXT", '1')});
+  const char* binDir = std::getenv("KV_BIN_DIR");
+  const std::string program = std::string(binDir != nullptr ? binDir : ".") + "/kvftlc";
+
+  // /P counts among the three arguments.
+  TLanCopyRun run = kvtest::RunBuilt("kvlcparent", {"--suffix", "main", program, "LAN1", "/T", "/R"});
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.printed, "LC2050I - Usage:\n      KVFTLC <connection> [<userid>] [<option>]\nLC XFER DONE\n");
+  run = kvtest::RunBuilt("kvlcparent", {"--suffix", "main", program, "LAN1", "/T"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.printed, "LCF011I - Sending files.\n\nLCF023E - Receiving acknowledgements.\n"
+                         "LC2066I - File transfer complete.\nLC XFER DONE\n");
+  EXPECT_EQ(Log().size(), 2u);
+
+  // Keys posted with the second text: the program sees them at its next post and stops after
+  // the block; the rest of its texts go out without waiting to be taken.
+  run = kvtest::RunBuilt("kvlcparent", {"--stop-after", "2", program, "LAN1"});
+  EXPECT_EQ(run.exitCode, 255);
+  const std::string line = "LCF002I - File: - BIG.TXT     ";
+  // Texts that overwrite untaken ones after the stop may be missed; the last is always there.
+  EXPECT_TRUE(run.printed.starts_with("LCF001I - Receiving files.\n" + line)) << run.printed;
+  EXPECT_TRUE(run.printed.ends_with("LC XFER DONE\n")) << run.printed;
+  EXPECT_FALSE(fs::exists(Drive('C') / "RECV" / "BIG.TXT"));
+  EXPECT_EQ(Log().size(), 4u) << "this session's start record and its failed file, no end record";
 }
 
 }  // namespace
