@@ -62,14 +62,16 @@ SEL FindMailbox(pid_t child, const std::string& suffix) {
   return 0;
 }
 
-// Takes a posted text, if there is one; true when it was the session's last.
-bool TakeText(std::uint8_t* box, bool askStop, bool& asked) {
+// Takes a posted text, if there is one (took); true when it was the session's last.
+bool TakeText(std::uint8_t* box, bool askStop, bool& asked, bool& took) {
+  took = false;
   auto* semaphore = reinterpret_cast<PDOSFSRSEM>(box);
   const USHORT rc = DosFSRamSemRequest(semaphore, SEM_IMMEDIATE_RETURN);
   if (rc != NO_ERROR && rc != ERROR_SEM_OWNER_DIED) return false;
   bool last = false;
   std::uint8_t& state = box[kvftlc::MAILBOX_STATE_OFFSET];
   if (state == kvftlc::MAILBOX_TEXT_POSTED) {
+    took = true;
     char text[kvftlc::MAILBOX_TEXT_LENGTH + 1] = {};
     std::memcpy(text, box + kvftlc::MAILBOX_TEXT_OFFSET, kvftlc::MAILBOX_TEXT_LENGTH);
     std::fputs(text, stdout);
@@ -136,11 +138,11 @@ int main(int argc, char** argv) {
     bool asked = false;
     for (;;) {
       const bool askStop = g_stopAsked != 0 || (stopAfter >= 0 && taken + 1 >= stopAfter);
-      const std::uint8_t before = box[kvftlc::MAILBOX_STATE_OFFSET];
-      if (TakeText(box, askStop, asked)) break;
-      if (before == kvftlc::MAILBOX_TEXT_POSTED) ++taken;
+      bool took = false;
+      if (TakeText(box, askStop, asked, took)) break;
+      if (took) ++taken;
       if (!(running = ChildRunning(child, status))) {
-        TakeText(box, false, asked);  // the text posted just before it ended
+        TakeText(box, false, asked, took);  // the text posted just before it ended
         break;
       }
       std::this_thread::sleep_for(std::chrono::microseconds(200));
