@@ -335,4 +335,49 @@ TEST_F(KvftlcTest, TheParentStandInShowsThePostedTextsAndCanStopTheSession) {
   EXPECT_EQ(Log().size(), 4u) << "this session's start record and its failed file, no end record";
 }
 
+TEST_F(KvftlcTest, AWorkstationWithANodeIdTakesByNode) {
+  wsacc::PcConfigBlock config;
+  codec::CopyText(config.commConfigPath, "C:\\KELVAN\\KVCOMCFG.DAT");
+  codec::CopyText(config.defaultConnection, "LAN1");
+  config.nodeIdFlag = 1;
+  codec::CopyText(config.nodeId, "NODEA");
+  kvtest::WritePcConfig(config);
+  WriteHostFile(Drive('F') / "ROUTER" / "MINE.00", "mine");
+  WriteHostFile(Drive('F') / "ROUTER" / "ANY.00", "any");
+  SendFileListRecord mine = RouterFile("F:\\ROUTER\\MINE.00", "SOMEONE", "1MINE.TXT", '1');
+  codec::CopyText(mine.nodeId, "nodea");
+  SendFileListRecord any = RouterFile("F:\\ROUTER\\ANY.00", "JSMITH", "1ANY.TXT", '1');
+  codec::CopyText(any.nodeId, "*");
+  WriteRouter({mine, any});
+  std::vector<LogRecord> queued;
+  for (const char* node : {"NODEB", "NODEA", "*"}) {
+    LogRecord r = QueuedSend("C:\\OUT\\DATA.BIN", "HOSTUSR", '2');
+    r.recordNumber = static_cast<std::uint16_t>(queued.size() + 1);
+    r.hasNodeId = 1;
+    codec::CopyText(r.nodeId, node);
+    r.hasRenameExtension = 1;
+    codec::CopyText(r.renameExtension, ".OLD");
+    queued.push_back(r);
+  }
+  kvtest::WriteTransferLog(queued);
+  WriteHostFile(Drive('C') / "OUT" / "DATA.BIN", "data");
+
+  const TLanCopyRun run = Kvftlc({});
+  EXPECT_EQ(run.exitCode, 0) << run.printed;
+  EXPECT_EQ(ReadHostFile(Drive('C') / "RECV" / "MINE.TXT"), "mine") << "addressed to this node, whoever the user";
+  EXPECT_FALSE(fs::exists(Drive('C') / "RECV" / "ANY.TXT"));
+  EXPECT_EQ(ReadHostFile(Drive('C') / "OUT" / "DATA.OLD"), "data") << "the sent source renamed";
+  EXPECT_FALSE(fs::exists(Drive('C') / "OUT" / "DATA.BIN"));
+
+  const std::vector<SendFileListRecord> router = Router();
+  ASSERT_EQ(router.size(), 3u) << "only the record for another node was sent";
+  EXPECT_STREQ(router[2].nodeId, "NODEB");
+  EXPECT_STREQ(router[2].ackNodeId, "NODEA");
+  EXPECT_STREQ(router[2].renameExtension, ".OL") << "cut to the list's three characters";
+  const std::vector<LogRecord> log = Log();
+  EXPECT_EQ(log[0].kind, wsacc::LOG_KIND_SENT);
+  EXPECT_EQ(log[1].kind, wsacc::LOG_KIND_QUEUED);
+  EXPECT_EQ(log[2].kind, wsacc::LOG_KIND_QUEUED);
+}
+
 }  // namespace
