@@ -165,12 +165,13 @@ TEST_F(KvftlcTest, SessionReceivesSendsAndTakesAcknowledgements) {
   EXPECT_STREQ(log[3].fileName, "DATA.BIN");
   EXPECT_EQ(log[4].qualifier, wsacc::LOG_QUALIFIER_END);
 
-  // The log extract reads what the session left.
+  // The log extract reads what the session left; its output lands in the current directory of
+  // the workstation's current drive.
   const fs::path cwd = kvtest::TempWorkstation() / "run";
   fs::create_directories(cwd);
   const TLanCopyRun extract = kvtest::RunBuilt("kvextrct", {}, {}, cwd);
   EXPECT_EQ(extract.exitCode, 0) << extract.printed;
-  const std::string lines = ReadHostFile(cwd / "extract.fle");
+  const std::string lines = ReadHostFile(kvtest::Drive('C') / "EXTRACT.FLE");
   const std::string blankTail = R"("","","","","","","","","","","",,"",0,0)";
   EXPECT_EQ(lines,
             R"(1,"SENT",12/21/2026,10:00:00,"0000",0,"C:\OUT\DATA.BIN","BINARY","JSMITH","","DELETE","","","DATA.BIN","HOSTUSR","","","","",,"",0,0)"
