@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/client_config.h"
 #include "platform/codec/record_io.h"
 #include "platform/dos/dos.h"
 #include "platform/netos/krnetapi/krnetapi.h"
@@ -96,6 +97,11 @@ int ReadServerConfigFile(common::ServerConfigHeader* header, common::DistServerE
     rc = dos::DOSERR_READ_FAULT;
   file.Close();
   return rc;
+}
+
+int SetClientConfigVolume(std::string_view installVolume, char installDrive) {
+  const std::string path = std::string(1, installDrive) + ":" + CLIENT_CONFIG_FILE_PATH;
+  return SetConfigPathVolume(path, std::string(installVolume) + ":");
 }
 
 }  // namespace installer

@@ -34,4 +34,8 @@ int WriteServerConfigFile(const common::ServerConfigHeader* header, const common
                           const char* directory);
 int ReadServerConfigFile(common::ServerConfigHeader* header, common::DistServerEntry* entry, const char* directory);
 
+// Points every path entry of KVCOMCFG.KVC on the drive mapped to the install volume at that volume:
+// the results of SetConfigPathVolume (0, 10-13).
+int SetClientConfigVolume(std::string_view installVolume, char installDrive);
+
 }  // namespace installer

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "common/tests/fixture_bytes.h"
+#include "installer/client_config.h"
 #include "platform/dos/dos.h"
 #include "platform/netos/tests/net_fixture.h"
 #include "platform/win/win.h"
@@ -128,6 +129,19 @@ TEST_F(ServerFilesTest, ServerConfigFailures) {
   fs::create_directories(Sys() / "SYSTEM");
   WriteHost(Sys() / "SYSTEM" / "KVSRVCFG.NET", ConfigImage("VOL1", 1, "DIST").Resize(1316).Bytes());
   EXPECT_EQ(ReadServerConfigFile(&header, &entry, "F:\\SYSTEM\\"), dos::DOSERR_READ_FAULT);
+}
+
+TEST_F(ServerFilesTest, ClientConfigPathEntriesMoveToTheInstallVolume) {
+  fs::create_directories(Vol1() / "KELVAN" / "CODE");
+  auto record = [](std::string_view path) {
+    return fixture::TBytes(848).U16(0, 848).U8(2, 2).U8(3, 4).Text(5, "PC1").Text(815, path);
+  };
+  const fs::path file = Vol1() / "KELVAN" / "CODE" / "KVCOMCFG.KVC";
+  WriteHost(file, fixture::TBytes(16).U16(0, 16).Append(record("SYS:\\KELVAN\\CODE")).Bytes());
+  EXPECT_EQ(SetClientConfigVolume("VOL1", 'G'), 0);
+  EXPECT_EQ(ReadHost(file), fixture::TBytes(16).U16(0, 16).Append(record("VOL1:\\KELVAN\\CODE")).Bytes());
+  fs::remove(file);
+  EXPECT_EQ(SetClientConfigVolume("VOL1", 'G'), CONFIG_VOLUME_NOT_OPENED);
 }
 
 }  // namespace
