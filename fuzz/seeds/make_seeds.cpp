@@ -13,6 +13,7 @@
 #include "common/job_records.h"
 #include "common/list_records.h"
 #include "common/server_files.h"
+#include "installer/client_config.h"
 #include "platform/codec/codec.h"
 #include "platform/recmgr/tests/databases.h"
 #include "platform/wsacc/log_record.h"
@@ -186,6 +187,24 @@ TBytes LogRecordBytes(std::uint8_t kind, std::string_view jobDigits) {
   return Encoded(wsacc::LOG_RECORD_LAYOUT, record);
 }
 
+// A client configuration file of two clients, the second superseded: the header, then records.
+void AddInstallerSeeds(TCorpus& corpus) {
+  installer::ClientConfigRecord first, second;
+  codec::CopyText(first.clientName, "WS1");
+  codec::CopyText(first.pathEntry, "SYS:KELVAN");
+  codec::CopyText(second.clientName, "WS2");
+  second.superseded = 1;
+  const TBytes file = Encoded(installer::CLIENT_CONFIG_HEADER_LAYOUT, installer::ClientConfigHeader{}) +
+                      Encoded(installer::CLIENT_CONFIG_RECORD_LAYOUT, first) +
+                      Encoded(installer::CLIENT_CONFIG_RECORD_LAYOUT, second);
+  // read, find WS2, add WS3, then the volume rewrite to DATA:
+  corpus.Add("client_config", U8(4) + U16(static_cast<unsigned>(file.size())) + file + U16(848) + U8(0) + U16(848) +
+                                  U8(2) + U8(3) + "WS2" + U16(0) + U8(3) + U8(3) + "WS3" + U16(848) + U8(0) + U8(5) +
+                                  "DATA:");
+  corpus.Add("client_config", U8(2) + U16(16) + Encoded(installer::CLIENT_CONFIG_HEADER_LAYOUT,
+                                                         installer::ClientConfigHeader{}) + U16(0) + U8(4) + U16(3) + "abc");
+}
+
 void AddWorkstationSeeds(TCorpus& corpus) {
   const TBytes list = SflRecord("C:\\OUT\\A.TXT", "0000002A", 1) + SflRecord("C:\\OUT\\B.TXT", "1F", 33);
   corpus.Add("send_file_list", U8(1) + U8(8) + U16(static_cast<unsigned>(list.size())) + list + U8(0) + U16(1) +
@@ -245,5 +264,6 @@ int main(int argc, char** argv) {
   AddRecordSeeds(corpus);
   AddTextSeeds(corpus);
   AddWorkstationSeeds(corpus);
+  AddInstallerSeeds(corpus);
   return 0;
 }
