@@ -12,14 +12,13 @@
 #include "console/record_files.h"
 #include "console/result_codes.h"
 #include "platform/codec/codec.h"
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos.h"
 
 namespace console {
 namespace {
 
 constexpr const char* PACKAGE_PATTERN = "*.jcf";
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 PackageRecord* NewEntry() { return NewBlockObject<PackageRecord>(); }
 
@@ -30,8 +29,8 @@ void FreeEntry(PackageRecord* entry) { FreeBlockObject(entry); }
 int CompareDisplayText(std::string_view a, std::string_view b) {
   const std::size_t n = a.size() < b.size() ? a.size() : b.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char x = static_cast<unsigned char>(UpperAscii(a[i]));
-    const unsigned char y = static_cast<unsigned char>(UpperAscii(b[i]));
+    const unsigned char x = static_cast<unsigned char>(dos::ToUpperAscii(a[i]));
+    const unsigned char y = static_cast<unsigned char>(dos::ToUpperAscii(b[i]));
     if (x != y) return x < y ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;
