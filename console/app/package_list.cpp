@@ -26,16 +26,7 @@ void FreeEntry(PackageRecord* entry) { FreeBlockObject(entry); }
 
 }  // namespace
 
-int CompareDisplayText(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char x = static_cast<unsigned char>(dos::ToUpperAscii(a[i]));
-    const unsigned char y = static_cast<unsigned char>(dos::ToUpperAscii(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
+int CompareDisplayText(std::string_view a, std::string_view b) { return dos::CompareIgnoreCase(a, b); }
 
 void InsertPackage(PackageRecord*& head, PackageRecord* entry) {
   PackageRecord** at = &head;

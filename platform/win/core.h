@@ -156,8 +156,6 @@ struct TCore {
 TCore& Core();
 TWindowEntry* Find(HWND window);
 std::uint64_t Now();
-// Case-insensitive order with letters compared as upper case.
-int CompareNoCase(std::string_view a, std::string_view b);
 
 // Creation used by CreateWindow and by dialogs; dialog fields are set before WM_CREATE.
 struct TCreateRequest {

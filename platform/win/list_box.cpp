@@ -22,7 +22,7 @@ namespace win::detail {
 
 int TListModel::SortedPosition(std::string_view text) const {
   auto it = std::upper_bound(items.begin(), items.end(), text, [](std::string_view value, const TListItem& item) {
-    return CompareNoCase(value, item.text) < 0;
+    return dos::CompareIgnoreCase(value, item.text) < 0;
   });
   return static_cast<int>(it - items.begin());
 }

@@ -27,17 +27,6 @@ TWindowEntry* Find(HWND window) {
   return it->second.get();
 }
 
-int CompareNoCase(std::string_view a, std::string_view b) {
-  std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(dos::ToUpperAscii(a[i]));
-    const auto y = static_cast<unsigned char>(dos::ToUpperAscii(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
 int CopyToBuffer(std::string_view text, LPSTR buffer, int room) {
   if (buffer == nullptr || room <= 0) return 0;
   std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(room - 1));
