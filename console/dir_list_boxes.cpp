@@ -1,9 +1,9 @@
 // The file list box and the directory list box: see dir_list_boxes.h.
 #include "console/dir_list_boxes.h"
 
-#include <cctype>
 #include <string>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos.h"
 
 namespace console {
@@ -60,8 +60,7 @@ bool TDirListBox::ChangeToSelection() {
   char chosen[SELECTION_ROOM];
   // A file entry (there is none in this box) or no selection: nowhere to go.
   if (!DlgDirSelectEx(GetParent(HWindow), chosen, sizeof chosen, Id)) return false;
-  std::string place(chosen);
-  for (char& c : place) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string place = dos::ToUpperAscii(chosen);
   dos::DosResult rc;
   if (place.size() == 2 && place[1] == ':') {
     rc = dos::SetCurrentDrive(place[0]);

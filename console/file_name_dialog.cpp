@@ -1,11 +1,10 @@
 // The file name chooser and its file list: see file_name_dialog.h.
 #include "console/file_name_dialog.h"
 
-#include <cctype>
-
 #include "console/console_state.h"
 #include "console/path_helpers.h"
 #include "platform/codec/codec.h"
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos.h"
 
 namespace console {
@@ -41,11 +40,6 @@ const char* Registered(const char* name) {
   return name;
 }
 
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::string CutAtDot(std::string text) {
   text.resize(std::min(text.size(), text.find('.')));
   return text;
@@ -61,7 +55,7 @@ void FillFileList(owl::TListBox& list, const char* pattern) {
   dos::TFindData find;
   for (dos::DosResult rc = dos::FindFirst(searchPath, dos::ATTR_NORMAL, find); rc == dos::DOS_OK; rc = dos::FindNext(find)) {
     if (find.attributes & NOT_NORMAL) continue;
-    list.AddString(UpperCase(CutAtDot(find.name)).c_str());
+    list.AddString(dos::ToUpperAscii(CutAtDot(find.name)).c_str());
   }
 }
 
@@ -87,7 +81,7 @@ TFileNameDialog::TFileNameDialog(owl::TWindowsObject* parent, std::span<char> pa
   fileList_ = new TDelNotifyListBox(this, ID_LIST);
   const std::string_view packagesDir = codec::TextOf(g_console.packagesDir);
   if (packagesDir.size() >= 2 && packagesDir[1] == ':') {
-    dos::SetCurrentDrive(static_cast<char>(std::toupper(static_cast<unsigned char>(packagesDir[0]))));
+    dos::SetCurrentDrive(dos::ToUpperAscii(packagesDir[0]));
     dos::ChangeDirectory(packagesDir);
   }
 }

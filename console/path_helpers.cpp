@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "console/job_names.h"
+#include "platform/dos/ascii.h"
 
 namespace console {
 
@@ -37,11 +38,8 @@ void SplitPath(std::string_view path, std::string& directory, std::string& name)
 }
 
 bool IsClientListName(std::string_view name) {
-  const auto upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
-  if (name.size() != 12 || upper(name[0]) != 'C' || upper(name[1]) != 'D') return false;
-  std::string extension;
-  for (char c : name.substr(8)) extension.push_back(upper(c));
-  if (extension != ".CDF") return false;
+  if (name.size() != 12 || !dos::EqualsIgnoreCase(name.substr(0, 2), "CD")) return false;
+  if (!dos::EqualsIgnoreCase(name.substr(8), ".CDF")) return false;
   for (char c : name.substr(2, 6))
     if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
   return true;

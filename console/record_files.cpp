@@ -11,6 +11,7 @@
 #include "console/job_names.h"
 #include "console/path_helpers.h"
 #include "platform/codec/record_io.h"
+#include "platform/dos/ascii.h"
 
 namespace console {
 namespace {
@@ -61,15 +62,6 @@ ConsoleResult WriteEntryAt(dos::TDosFile& file, const codec::Layout<R, N>& layou
   return AppendEntry(file, layout, record);
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
-
 // A family of numbered names: prefix, `digits` hex digits, extension ("KR" 4 ".JCF").
 struct TNumberedName {
   std::string_view prefix;
@@ -82,8 +74,8 @@ struct TNumberedName {
   // The number a directory entry's name stands for, or count when it is none of the family.
   std::uint32_t NumberOf(std::string_view name) const {
     const std::size_t length = prefix.size() + static_cast<std::size_t>(digits) + extension.size();
-    if (name.size() != length || !EqualsIgnoringCase(name.substr(0, prefix.size()), prefix) ||
-        !EqualsIgnoringCase(name.substr(length - extension.size()), extension))
+    if (name.size() != length || !dos::EqualsIgnoreCase(name.substr(0, prefix.size()), prefix) ||
+        !dos::EqualsIgnoreCase(name.substr(length - extension.size()), extension))
       return count;
     std::uint32_t value = 0;
     if (!ParseHexDigits(name.substr(prefix.size(), static_cast<std::size_t>(digits)), value)) return count;

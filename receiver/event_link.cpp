@@ -48,8 +48,7 @@ bool ConnectEventProcessor(HWND own, UINT message) {
 
 // The record's time of day and date with the command's DATE= and TIME= applied, seconds 0.
 std::uint32_t NextActivation(std::time_t from, const ParsedEventTime& t) {
-  std::tm at{};
-  localtime_r(&from, &at);
+  std::tm at = dos::LocalTime(from);
   if (t.hour >= 100) at.tm_hour += t.hour - 100;
   else if (t.hour >= 0) at.tm_hour = t.hour;
   if (t.minute >= 100) at.tm_min += t.minute - 100;
@@ -58,8 +57,9 @@ std::uint32_t NextActivation(std::time_t from, const ParsedEventTime& t) {
   if (t.day >= 0) at.tm_mday = t.day;
   if (t.year >= 0) at.tm_year = t.year;
   at.tm_sec = 0;
-  at.tm_isdst = -1;
-  return static_cast<std::uint32_t>(std::mktime(&at));
+  std::int64_t seconds = -1;
+  dos::SecondsFromLocalTime(at, seconds);
+  return static_cast<std::uint32_t>(seconds);
 }
 
 template <std::size_t N>

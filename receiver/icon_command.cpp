@@ -3,10 +3,10 @@
 // Every step is one command string built whole and sent as one execute; a step succeeds only on
 // DDE_FACK. Texts that would close the command or its quoting early are refused before Program
 // Manager is reached, so a group or caption cannot carry commands of its own.
-#include <cctype>
 #include <string>
 #include <vector>
 
+#include "platform/dos/ascii.h"
 #include "platform/format/format.h"
 #include "platform/win/ddeml.h"
 #include "receiver/receiver.h"
@@ -106,7 +106,7 @@ std::int16_t RunIconCommand(TMailbox& mailbox) {
     const std::string& token = strings[i];
     if (token[0] == '/' || token[0] == '-') {
       if (function != ICON_NONE) return WriteResult(IconMessageTable, mailbox, 154);
-      char letter = token.size() > 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(token[1]))) : 0;
+      char letter = token.size() > 1 ? dos::ToUpperAscii(token[1]) : 0;
       if (letter == 'A') function = ICON_ADD;
       else if (letter == 'P') function = ICON_REPLACE;
       else if (letter == 'R') function = ICON_REMOVE;

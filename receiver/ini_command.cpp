@@ -2,11 +2,11 @@
 //
 // A named file with a directory is made to exist before the write, and only ever created new:
 // a file that is there but cannot be read is left as it is, never truncated.
-#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos.h"
 #include "platform/profile/win_profile.h"
 #include "receiver/receiver.h"
@@ -68,7 +68,7 @@ std::int16_t RunIniCommand(TMailbox& mailbox) {
       texts.push_back(token);
       continue;
     }
-    char letter = token.size() > 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(token[1]))) : 0;
+    char letter = token.size() > 1 ? dos::ToUpperAscii(token[1]) : 0;
     switch (letter) {
       case 'A': case 'R': case 'L':
         if (function != INI_NONE) return WriteResult(IniMessageTable, mailbox, 114);

@@ -6,9 +6,8 @@
 // ends only once (WM_DESTROY, or WM_ENDSESSION when the session really ends).
 #include "receiver/receiver.h"
 
-#include <strings.h>
-
 #include "common/receiver_records.h"
+#include "platform/dos/ascii.h"
 #include "platform/win/kernel.h"
 #include "platform/win/win.h"
 
@@ -242,7 +241,7 @@ BOOL CALLBACK ABOUT(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 std::int16_t DispatchMailboxCommand(TMailbox& mailbox) {
   std::vector<std::string> strings = mailbox.Strings();
   const std::string word = strings.empty() ? std::string() : strings.front();
-  auto is = [&](const char* name) { return strcasecmp(word.c_str(), name) == 0; };
+  auto is = [&](const char* name) { return dos::EqualsIgnoreCase(word, name); };
   if (is("ICON")) return RunIconCommand(mailbox);
   if (is("INI")) return RunIniCommand(mailbox);
   if (is("SCHED")) return RunSchedCommand(mailbox);

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <strings.h>
 
 #include <type_traits>
 
+#include "platform/dos/ascii.h"
 #include "receiver/receiver.h"
 #include "receiver/result_tables.h"
 #include "receiver/sched.h"
@@ -147,7 +147,7 @@ std::int16_t LookupKeyword(const SchedKeywordRecord* table, std::string_view tok
   const SchedKeywordRecord* row = table;
   for (; row->word != nullptr; ++row) {
     if (row->minimum > key.size() || key.size() > std::strlen(row->word)) continue;
-    if (strncasecmp(row->word, key.data(), key.size()) == 0) return row->id;
+    if (dos::EqualsIgnoreCase(std::string_view(row->word).substr(0, key.size()), key)) return row->id;
   }
   return row->id;
 }

@@ -3,11 +3,10 @@
 // The message and the minutes carry over from one WARN command to the next. The countdown ends
 // once the minutes elapsed reach the minutes, so a warning of 0 or fewer minutes ends after its
 // first minute instead of counting below zero for ever.
-#include <cctype>
 #include <cstdlib>
 #include <string>
-#include <strings.h>
 
+#include "platform/dos/ascii.h"
 #include "platform/format/format.h"
 #include "receiver/receiver.h"
 
@@ -45,8 +44,8 @@ void ReadTokens(const TMailbox& mailbox) {
   std::vector<std::string> strings = mailbox.Strings();
   for (std::size_t i = 1; i < strings.size(); ++i) {
     const std::string& token = strings[i];
-    if (strncasecmp(token.c_str(), "msg=", 4) == 0) g_warn.message = token.substr(4, MESSAGE_ROOM);
-    else if (strncasecmp(token.c_str(), "time=", 5) == 0) g_warn.minutes = ReadMinutes(token.substr(5));
+    if (dos::EqualsIgnoreCase(std::string_view(token).substr(0, 4), "msg=")) g_warn.message = token.substr(4, MESSAGE_ROOM);
+    else if (dos::EqualsIgnoreCase(std::string_view(token).substr(0, 5), "time=")) g_warn.minutes = ReadMinutes(token.substr(5));
   }
 }
 

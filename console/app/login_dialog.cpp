@@ -1,13 +1,12 @@
 // The Distribution Server Login dialog: see login_dialog.h.
 #include "console/app/login_dialog.h"
 
-#include <cctype>
-
 #include "catalogue/catalogue_ids.h"
 #include "console/app/console_resources.h"
 #include "console/console_state.h"
 #include "console/messages.h"
 #include "platform/codec/codec.h"
+#include "platform/dos/ascii.h"
 #include "platform/netos/krnetapi.h"
 
 namespace console {
@@ -16,10 +15,6 @@ namespace {
 constexpr const char* JOB_QUEUE_NAME = "KRSD_DIST_JOB_QUEUE";
 constexpr std::uint16_t JOB_QUEUE_TYPE = 10;
 constexpr std::uint16_t USER_TYPE = 1;
-
-void UpperCase(char* text) {
-  for (; *text != 0; ++text) *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
-}
 
 }  // namespace
 
@@ -55,8 +50,8 @@ void TServerLoginDialog::LoginConsoleUser(owl::TMessage&) {
   char password[LOGIN_PASSWORD_LIMIT + 1] = {};
   GetDlgItemText(HWindow, ID_LOGIN_USER, user, sizeof user);
   GetDlgItemText(HWindow, ID_LOGIN_PASSWORD, password, sizeof password);
-  UpperCase(user);
-  UpperCase(password);
+  for (char& c : user) c = dos::ToUpperAscii(c);
+  for (char& c : password) c = dos::ToUpperAscii(c);
   const KrResult rc = KrLoginServer(user, USER_TYPE, password);
   codec::CopyText(password, "");
   if (rc != KR_SUCCESS) {

@@ -12,6 +12,7 @@
 #include "console/record_files.h"
 #include "console/result_codes.h"
 #include "platform/codec/codec.h"
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos.h"
 
 namespace console {
@@ -19,24 +20,13 @@ namespace {
 
 constexpr const char* PACKAGE_PATTERN = "*.jcf";
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 PackageRecord* NewEntry() { return NewBlockObject<PackageRecord>(); }
 
 void FreeEntry(PackageRecord* entry) { FreeBlockObject(entry); }
 
 }  // namespace
 
-int CompareDisplayText(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char x = static_cast<unsigned char>(UpperAscii(a[i]));
-    const unsigned char y = static_cast<unsigned char>(UpperAscii(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
+int CompareDisplayText(std::string_view a, std::string_view b) { return dos::CompareIgnoreCase(a, b); }
 
 void InsertPackage(PackageRecord*& head, PackageRecord* entry) {
   PackageRecord** at = &head;

@@ -1,14 +1,13 @@
 // The contents list editor's entries and their file: see contents_list.h.
 #include "console/editors/contents_list.h"
 
-#include <cctype>
-
 #include "catalogue/catalogue_ids.h"
 #include "console/editors/twin_file.h"
 #include "console/memory_blocks.h"
 #include "console/messages.h"
 #include "console/record_files.h"
 #include "platform/codec/codec.h"
+#include "platform/dos/ascii.h"
 #include "platform/format/format.h"
 
 namespace console {
@@ -77,8 +76,7 @@ std::string FormatContentsLine(const common::ContentsEntry& entry) {
   std::string line = format::Format("%-10.10s %s\\%s -> %s",
                                     {ModeText(entry.replaceMode), codec::TextOf(entry.sourceDirectory),
                                      codec::TextOf(entry.fileName), receive.empty() ? "<receive path>" : receive});
-  for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return line;
+  return dos::ToUpperAscii(line);
 }
 
 ConsoleResult WriteContentsList(std::string_view path, const ContentsNode* first) {

@@ -7,6 +7,7 @@
 #include "console/path_helpers.h"
 #include "console/record_files.h"
 #include "platform/codec/codec.h"
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos.h"
 
 namespace console {
@@ -214,7 +215,7 @@ std::uint16_t TContentsListDialog::ReplaceMode() const {
   return replace_->GetCheck() == BST_CHECKED ? common::REPLACE_MODE_REPLACE : common::REPLACE_MODE_NOREPLACE;
 }
 
-std::string TContentsListDialog::ReceivePath() const { return UpperCase(EditText(*target_, RECEIVE_ROOM)); }
+std::string TContentsListDialog::ReceivePath() const { return dos::ToUpperAscii(EditText(*target_, RECEIVE_ROOM)); }
 
 void TContentsListDialog::AddFiles(owl::TMessage&) {
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
@@ -228,7 +229,7 @@ void TContentsListDialog::AddFiles(owl::TMessage&) {
       ContentsNode node{};
       char entry[FILE_NAME_ROOM] = {};
       sourceFiles_->GetString(entry, sizeof entry, chosen[static_cast<std::size_t>(i)]);
-      codec::CopyText(node.entry.fileName, UpperCase(entry));
+      codec::CopyText(node.entry.fileName, dos::ToUpperAscii(entry));
       codec::CopyText(node.entry.receivePath, ReceivePath());
       std::string place;
       if (!CurrentDirectory(place) && withDrive) {
@@ -236,7 +237,7 @@ void TContentsListDialog::AddFiles(owl::TMessage&) {
         return;
       }
       // Without the drive: "F:\SUB" gives "SUB", a root nothing.
-      codec::CopyText(node.entry.sourceDirectory, UpperCase(withDrive ? place : place.substr(std::min<std::size_t>(3, place.size()))));
+      codec::CopyText(node.entry.sourceDirectory, dos::ToUpperAscii(withDrive ? place : place.substr(std::min<std::size_t>(3, place.size()))));
       node.entry.replaceMode = ReplaceMode();
       AddContentsLine(node);
     }
@@ -275,7 +276,7 @@ void TContentsListDialog::RemoveLines(owl::TMessage&) {
 // ---- browsing -----------------------------------------------------------------------------------
 
 void TContentsListDialog::ApplyFilenameField() {
-  const std::string text = UpperCase(EditText(*fileName_, TEXT_ROOM));
+  const std::string text = dos::ToUpperAscii(EditText(*fileName_, TEXT_ROOM));
   const std::size_t slash = text.rfind('\\');
   if (text.find('*') != std::string::npos) {
     const std::size_t cut = slash != std::string::npos ? slash : text.rfind(':');

@@ -14,6 +14,7 @@
 #include "console/path_helpers.h"
 #include "console/record_files.h"
 #include "platform/codec/codec.h"
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos.h"
 
 namespace console {
@@ -77,7 +78,7 @@ class TListWrite {
       made_.emplace_back(&node, path);
       std::string directory, name;
       SplitPath(path, directory, name);
-      codec::CopyText(node.clientListFile, UpperCase(BaseNameNoExt(name)) + ".CDF");
+      codec::CopyText(node.clientListFile, dos::ToUpperAscii(BaseNameNoExt(name)) + ".CDF");
       if (const ConsoleResult rc = WriteClients(file, *node.clients); rc != RC_OK) return failedPath = path, rc;
       return RC_OK;
     }

@@ -12,6 +12,7 @@
 #include "console/path_helpers.h"
 #include "console/record_files.h"
 #include "platform/codec/codec.h"
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos.h"
 #include "platform/format/format.h"
 
@@ -410,7 +411,7 @@ void TDistListDialog::SaveListAs(owl::TMessage&) {
   if (!ChooseFile(this, chosen, LIST_PATTERN, SAVE_AS) || list_ == nullptr) return;
   // A copy under another name gets client lists of its own; the names are given back if it fails.
   std::vector<std::string> formerNames;
-  const bool elsewhere = UpperCase(chosen) != UpperCase(listPath_);
+  const bool elsewhere = !dos::EqualsIgnoreCase(chosen, listPath_);
   if (elsewhere) {
     for (const SelectedServerNode* node = list_->head; node != nullptr; node = node->next)
       formerNames.emplace_back(codec::TextOf(node->clientListFile));

@@ -1,8 +1,6 @@
 // What the console's editors share: see editor_support.h.
 #include "console/editors/editor_support.h"
 
-#include <cctype>
-
 #include "catalogue/catalogue_ids.h"
 #include "console/file_name_dialog.h"
 #include "console/messages.h"
@@ -31,12 +29,6 @@ bool ConfirmDelete(HWND owner, std::string_view name) {
 
 void ShowFileFailure(HWND owner, ConsoleResult rc, std::string_view path) {
   ShowStringMessage(owner, static_cast<UINT>(rc), catalogue::SEVERITY_ERROR, MB_ICONEXCLAMATION, path, 0);
-}
-
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
 }
 
 std::string EditText(const owl::TEdit& edit, int room) {

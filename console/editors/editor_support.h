@@ -35,7 +35,6 @@ bool ConfirmDelete(HWND owner, std::string_view name);
 // The message of a file helper's code with the path, at severity "Error".
 void ShowFileFailure(HWND owner, ConsoleResult rc, std::string_view path);
 
-std::string UpperCase(std::string_view text);
 // The edit's text, at most room - 1 characters.
 std::string EditText(const owl::TEdit& edit, int room);
 

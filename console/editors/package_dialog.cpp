@@ -9,6 +9,7 @@
 #include "console/file_name_dialog.h"
 #include "console/path_helpers.h"
 #include "platform/codec/codec.h"
+#include "platform/dos/ascii.h"
 
 namespace console {
 namespace {
@@ -117,10 +118,10 @@ void TPackageDialog::EditFile(owl::TEdit& field, owl::TListBox& list, const char
   const std::string text = EditText(field, BASE_NAME_LIMIT + 1);
   std::string joined;
   if (!text.empty() && JoinPath(codec::TextOf(g_console.packagesDir), text.substr(0, text.find('.')) + extension, joined))
-    codec::CopyText(path, UpperCase(joined));
+    codec::CopyText(path, dos::ToUpperAscii(joined));
   const int result = RunEditorDialog(this, makeEditor(this, std::span<char>(path)));
   if (result == owl::EXEC_FAILED) return;
-  if (result == IDOK) field.SetText(UpperCase(BaseNameNoExt(codec::TextOf(path))).c_str());
+  if (result == IDOK) field.SetText(dos::ToUpperAscii(BaseNameNoExt(codec::TextOf(path))).c_str());
   FillFileList(list, pattern);
   // After a cancelled editor the name still carries its extension and matches no entry.
   list.SetSelIndex(result == IDOK ? list.FindExactString(EditText(field, BASE_NAME_LIMIT + 1).c_str()) : -1);

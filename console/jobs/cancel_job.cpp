@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <vector>
 
 #include "catalogue/catalogue_ids.h"
@@ -17,6 +16,7 @@
 #include "console/messages.h"
 #include "console/path_helpers.h"
 #include "console/record_files.h"
+#include "platform/dos/ascii.h"
 #include "platform/format/format.h"
 #include "platform/win/win.h"
 
@@ -71,12 +71,6 @@ common::JobControlRecord ReadJobRecord(HWND window, std::uint16_t jobNumber) {
     job = common::JobControlRecord{};
   }
   return job;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
 }
 
 // Day of the week (0 = Sunday) of a date of the Gregorian calendar.
@@ -153,13 +147,13 @@ bool JobNumberOfQueueEntry(const DistQueueJobRecord& entry, std::uint16_t& jobNu
   const std::string_view path(area, length);
   const std::string_view prefix = "\\KELVAN\\JOBS\\SD";
   // "\KELVAN\JOBS\SD" xxxx "\SD" xxxx ".JCF"
-  if (path.size() != prefix.size() + 4 + 3 + 4 + 4 || !SameIgnoringCase(path.substr(0, prefix.size()), prefix)) return false;
+  if (path.size() != prefix.size() + 4 + 3 + 4 + 4 || !dos::EqualsIgnoreCase(path.substr(0, prefix.size()), prefix)) return false;
   const std::string_view first = path.substr(prefix.size(), 4);
   const std::string_view middle = path.substr(prefix.size() + 4, 3);
   const std::string_view second = path.substr(prefix.size() + 7, 4);
   const std::string_view extension = path.substr(prefix.size() + 11);
   std::uint32_t number = 0, again = 0;
-  if (!SameIgnoringCase(middle, "\\SD") || !SameIgnoringCase(extension, ".JCF") || !ParseHexDigits(first, number) ||
+  if (!dos::EqualsIgnoreCase(middle, "\\SD") || !dos::EqualsIgnoreCase(extension, ".JCF") || !ParseHexDigits(first, number) ||
       !ParseHexDigits(second, again) || number != again)
     return false;
   jobNumber = static_cast<std::uint16_t>(number);

@@ -2,12 +2,12 @@
 //
 // The dialog starts from the current local time by the layers' clock; it changes the caller's
 // package entry and time structure only on OK.
-#include <cctype>
 #include <cstdlib>
 #include <string>
 
 #include "console/jobs/submission.h"
 #include "common/job_records.h"
+#include "platform/dos/ascii.h"
 #include "platform/dos/clock.h"
 #include "platform/format/format.h"
 #include "platform/win/win.h"
@@ -62,12 +62,7 @@ const char* Registered(const char* name) {
 
 int MonthIndexOf(std::string_view text) {
   for (int month = 0; month < 12; ++month) {
-    std::string_view name = MONTH_NAMES[month];
-    if (name.size() != text.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < name.size() && same; ++i)
-      same = std::toupper(static_cast<unsigned char>(name[i])) == std::toupper(static_cast<unsigned char>(text[i]));
-    if (same) return month;
+    if (dos::EqualsIgnoreCase(MONTH_NAMES[month], text)) return month;
   }
   return -1;
 }
@@ -83,10 +78,7 @@ int DaysInMonth(int month, int year) {
 }
 
 std::tm CurrentLocalTime() {
-  const std::time_t now = static_cast<std::time_t>(dos::NowSeconds());
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
+  return dos::LocalTime(dos::NowSeconds());
 }
 
 DEFINE_RESPONSE_TABLE(TDistributionDialog, owl::TDialog)

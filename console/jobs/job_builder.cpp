@@ -5,7 +5,6 @@
 // record field is checked against the field's width before anything is copied.
 #include "console/jobs/job_builder.h"
 
-#include <cctype>
 #include <string>
 
 #include "catalogue/catalogue_ids.h"
@@ -18,6 +17,7 @@
 #include "console/messages.h"
 #include "console/path_helpers.h"
 #include "console/record_files.h"
+#include "platform/dos/ascii.h"
 #include "platform/format/format.h"
 #include "platform/win/win.h"
 
@@ -29,19 +29,6 @@ constexpr UINT ERROR_STYLE = MB_OK | MB_ICONEXCLAMATION;
 ConsoleResult ShowFailure(HWND window, ConsoleResult rc, std::string_view path, std::int32_t number) {
   ShowStringMessage(window, static_cast<UINT>(rc), catalogue::SEVERITY_ERROR, ERROR_STYLE, path, number);
   return rc;
-}
-
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
 }
 
 std::string_view PackagesDir() { return codec::TextOf(g_console.packagesDir); }
@@ -74,7 +61,7 @@ ConsoleResult CopyScript(HWND window, common::JobControlRecord& job, const std::
   if (script.empty()) return RC_OK;
   std::size_t cut = script.rfind('\\');
   if (cut == std::string_view::npos) cut = script.rfind(':');
-  const std::string name = UpperCase(cut == std::string_view::npos ? script : script.substr(cut + 1));
+  const std::string name = dos::ToUpperAscii(cut == std::string_view::npos ? script : script.substr(cut + 1));
   std::string source;
   if (ConsoleResult rc = PackageSource(window, script, source); rc != RC_OK) return rc;
   common::JobControlRecord copy = job;
@@ -115,7 +102,7 @@ ConsoleResult LayDownJob(HWND window, std::string_view packageBaseName, common::
   const std::string jobListName = JobName(jobNumber) + ".SCF";
   if (ConsoleResult rc = CopyScript(window, job, jobDirectory); rc != RC_OK) return rc;
 
-  const std::string listName = UpperCase(BaseNameNoExt(codec::TextOf(job.distributionListPath))) + ".SDF";
+  const std::string listName = dos::ToUpperAscii(BaseNameNoExt(codec::TextOf(job.distributionListPath))) + ".SDF";
   const std::string listSource(codec::TextOf(job.distributionListPath));
   common::JobControlRecord copy = job;
   if (ConsoleResult rc = SetPathField(window, copy.distributionListPath, jobDirectory, listName); rc != RC_OK) return rc;
@@ -220,7 +207,7 @@ ConsoleResult CopyDistributionList(HWND window, common::JobControlRecord& job, s
       rc = ShowFailure(window, catalogue::MSG_CLIENT_LIST_IN_UPGRADE, {}, 0);
       break;
     }
-    if (upgrade && EqualsIgnoreCase(codec::TextOf(entry.serverName), codec::TextOf(g_console.distServerName))) {
+    if (upgrade && dos::EqualsIgnoreCase(codec::TextOf(entry.serverName), codec::TextOf(g_console.distServerName))) {
       rc = ShowFailure(window, catalogue::MSG_DIST_SERVER_IN_UPGRADE, codec::TextOf(g_console.distServerName), 0);
       break;
     }

@@ -25,10 +25,9 @@ void ShowDatabaseBox(HWND window, const char* text, RctStatus status) {
 }
 
 std::uint32_t SecondsOf(const std::tm& time) {
-  std::tm copy = time;
-  copy.tm_isdst = -1;
-  const std::time_t seconds = std::mktime(&copy);
-  return seconds < 0 ? 0u : static_cast<std::uint32_t>(seconds);
+  std::int64_t seconds = 0;
+  if (!dos::SecondsFromLocalTime(time, seconds) || seconds < 0) return 0;
+  return static_cast<std::uint32_t>(seconds);
 }
 
 // Texts of the boxes of one database: open, insert, close.

@@ -7,7 +7,6 @@
 #include "console/jobs/upgrade_contents.h"
 
 #include <array>
-#include <cctype>
 #include <cstring>
 
 #include "common/job_records.h"
@@ -20,6 +19,7 @@
 #include "console/record_files.h"
 #include "catalogue/catalogue_ids.h"
 #include "platform/codec/codec.h"
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos.h"
 #include "platform/win/win.h"
 
@@ -52,13 +52,6 @@ std::string Joined(std::string_view directory, std::string_view name) {
   if (path.empty() || path.back() != '\\') path += '\\';
   path += name;
   return path;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
 }
 
 bool IsPlainName(std::string_view name) {
@@ -174,7 +167,7 @@ ConsoleResult TImageContents::CopyImageFile(const TImageFields& fields) {
   const std::string_view given = fields[FIELD_DIRECTORY].data();
   const std::string directory = given.empty() ? std::string() : ResolveImagePath(IMAGE_DIRECTORY, given);
 
-  const bool wanted = fields[FIELD_SELECTED][0] != '\0' || EqualsIgnoreCase(fields[FIELD_CLASS].data(), "SER") ||
+  const bool wanted = fields[FIELD_SELECTED][0] != '\0' || dos::EqualsIgnoreCase(fields[FIELD_CLASS].data(), "SER") ||
                       directory.find("CLIENT") != std::string::npos;
   if (!wanted) return RC_OK;
 

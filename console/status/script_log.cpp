@@ -9,6 +9,7 @@
 #include "console/job_names.h"
 #include "console/memory_blocks.h"
 #include "console/status/status_rows.h"
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos.h"
 
 namespace console {
@@ -48,12 +49,6 @@ class TLogLines {
   std::size_t got_ = 0;
 };
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 // The status line's code as a scan of "%x" reads it: leading blanks, then hex digits.
 bool ParseStatusCode(std::string_view line, std::uint32_t& code) {
   std::size_t at = line.find_first_not_of(" \t");
@@ -63,7 +58,7 @@ bool ParseStatusCode(std::string_view line, std::uint32_t& code) {
   for (; at < line.size() && std::isxdigit(static_cast<unsigned char>(line[at])); ++at, ++digits)
     code = code * 16 + static_cast<std::uint32_t>(std::isdigit(static_cast<unsigned char>(line[at]))
                                                       ? line[at] - '0'
-                                                      : std::toupper(static_cast<unsigned char>(line[at])) - 'A' + 10);
+                                                      : dos::ToUpperAscii(line[at]) - 'A' + 10);
   return digits > 0;
 }
 
@@ -73,7 +68,7 @@ bool StatusLineMatches(std::string_view line, std::string_view statusText) {
   std::string text;
   (void)LoadNodeStatusText(code, text);  // a code without a text shows blank, as its row does
   text.resize(STATUS_TEXT_WIDTH, ' ');
-  return SameIgnoringCase(text, statusText);
+  return dos::EqualsIgnoreCase(text, statusText);
 }
 
 // Reads up to the line after the section's status line; false at the end of the file.
@@ -102,7 +97,7 @@ std::string ScriptLogPath(char consoleDrive, std::uint16_t jobNumber) {
 
 bool MatchIlfLine(std::string_view line, std::string_view text) {
   line = line.substr(0, std::min(line.find_first_of("\r\n"), MATCHED_LINE_LENGTH));
-  return SameIgnoringCase(line, text);
+  return dos::EqualsIgnoreCase(line, text);
 }
 
 ConsoleResult ReadIlfSection(std::uint16_t jobNumber, std::string_view nodeName, std::string_view statusText,

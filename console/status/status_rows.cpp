@@ -2,12 +2,12 @@
 #include "console/status/status_rows.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "catalogue/catalogue_ids.h"
 #include "console/console_state.h"
 #include "console/path_helpers.h"
 #include "platform/codec/codec.h"
+#include "platform/dos/clock.h"
 #include "platform/format/format.h"
 #include "platform/win/win.h"
 
@@ -21,12 +21,7 @@ void TStatusRow::Put(std::size_t column, std::string_view text, std::size_t widt
 }
 
 std::string StatusTimeText(std::uint32_t seconds) {
-  const std::time_t when = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  char text[32] = {};
-  if (localtime_r(&when, &local) == nullptr || std::strftime(text, sizeof text, "%m/%d/%y %H:%M", &local) == 0)
-    return {};
-  return text;
+  return dos::FormatLocalTime(seconds, "%m/%d/%y %H:%M");
 }
 
 bool LoadNodeStatusText(std::uint32_t status, std::string& text) {

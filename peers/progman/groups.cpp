@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos.h"
 
 namespace progman {
@@ -16,12 +17,6 @@ std::string Trim(std::string_view text) {
   if (start == std::string_view::npos) return {};
   std::size_t end = text.find_last_not_of(" \t");
   return std::string(text.substr(start, end - start + 1));
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
 }
 
 // "a, "b,c" ,d" -> a | b,c | d; an unclosed quote is a fault.
@@ -59,7 +54,7 @@ std::string NameFromCommand(std::string_view command) {
 std::string DefaultGroupFile(std::string_view group) {
   std::string stem;
   for (char c : group)
-    if (std::isalnum(static_cast<unsigned char>(c)) && stem.size() < 8) stem += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (std::isalnum(static_cast<unsigned char>(c)) && stem.size() < 8) stem += dos::ToUpperAscii(c);
   return (stem.empty() ? std::string("GROUP") : stem) + ".GRP";
 }
 
@@ -131,11 +126,11 @@ bool TGroupStore::Load() {
     if (groups_.empty() || equals == std::string::npos) continue;
     std::string key = line.substr(0, equals), value = line.substr(equals + 1);
     TGroupEntry& group = groups_.back();
-    if (EqualNoCase(key, "File")) {
+    if (dos::EqualsIgnoreCase(key, "File")) {
       group.file = value;
-    } else if (EqualNoCase(key, "Show")) {
+    } else if (dos::EqualsIgnoreCase(key, "Show")) {
       ParseNumber(value, group.show);
-    } else if (EqualNoCase(key, "Item")) {
+    } else if (dos::EqualsIgnoreCase(key, "Item")) {
       TItemEntry item;
       std::vector<std::string> fields;
       std::stringstream parts(value);
@@ -196,13 +191,13 @@ bool TGroupStore::Run(const TCommandEntry& command) {
       {"DeleteItem", &TGroupStore::DeleteItem},   {"ReplaceItem", &TGroupStore::ReplaceItem},
   };
   for (const auto& [name, handler] : HANDLERS)
-    if (EqualNoCase(command.name, name)) return (this->*handler)(command.arguments);
+    if (dos::EqualsIgnoreCase(command.name, name)) return (this->*handler)(command.arguments);
   return false;
 }
 
 TGroupEntry* TGroupStore::FindGroup(std::string_view name) {
   for (TGroupEntry& group : groups_)
-    if (EqualNoCase(group.name, name)) return &group;
+    if (dos::EqualsIgnoreCase(group.name, name)) return &group;
   return nullptr;
 }
 
@@ -224,7 +219,7 @@ bool TGroupStore::DeleteGroup(const std::vector<std::string>& arguments) {
   if (arguments.size() != 1) return false;
   TGroupEntry* group = FindGroup(arguments[0]);
   if (group == nullptr) return false;
-  if (EqualNoCase(group->name, active_)) active_.clear();
+  if (dos::EqualsIgnoreCase(group->name, active_)) active_.clear();
   groups_.erase(groups_.begin() + (group - groups_.data()));
   return true;
 }
@@ -258,7 +253,7 @@ bool TGroupStore::DeleteItem(const std::vector<std::string>& arguments) {
   TGroupEntry* group = Active();
   if (group == nullptr || arguments.size() != 1) return false;
   auto it = std::find_if(group->items.begin(), group->items.end(),
-                         [&](const TItemEntry& item) { return EqualNoCase(item.name, arguments[0]); });
+                         [&](const TItemEntry& item) { return dos::EqualsIgnoreCase(item.name, arguments[0]); });
   if (it == group->items.end()) return false;
   group->items.erase(it);
   return true;
@@ -268,7 +263,7 @@ bool TGroupStore::ReplaceItem(const std::vector<std::string>& arguments) {
   TGroupEntry* group = Active();
   if (group == nullptr || arguments.size() != 1) return false;
   auto it = std::find_if(group->items.begin(), group->items.end(),
-                         [&](const TItemEntry& item) { return EqualNoCase(item.name, arguments[0]); });
+                         [&](const TItemEntry& item) { return dos::EqualsIgnoreCase(item.name, arguments[0]); });
   if (it == group->items.end()) return false;
   replaceAt_ = static_cast<std::size_t>(it - group->items.begin());
   group->items.erase(it);

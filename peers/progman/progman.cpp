@@ -15,6 +15,7 @@
 #include <string>
 
 #include "peers/progman/groups.h"
+#include "platform/dos/ascii.h"
 #include "platform/ui/program.h"
 #include "platform/win/dde.h"
 #include "platform/win/win.h"
@@ -39,7 +40,7 @@ bool IsProgmanAtom(ATOM atom) {
   if (atom == 0) return true;  // any application, any topic
   char name[256] = {};
   GlobalGetAtomName(atom, name, sizeof name);
-  return std::strlen(name) == 7 && strncasecmp(name, "PROGMAN", 7) == 0;
+  return dos::EqualsIgnoreCase(name, "PROGMAN");
 }
 
 void ShowGroups() {
@@ -64,7 +65,7 @@ WORD Execute(HWND window, HGLOBAL commands) {
   if (text == nullptr) return DDE_FNOTPROCESSED;
   std::string block(text, strnlen(text, GlobalSize(commands)));
   GlobalUnlock(commands);
-  bool exit = block.size() >= 13 && strncasecmp(block.c_str(), "[ExitProgman(", 13) == 0;
+  bool exit = dos::EqualsIgnoreCase(std::string_view(block).substr(0, 13), "[ExitProgman(");
   if (exit) {
     PostMessage(window, WM_CLOSE, 0, 0);
     return DDE_FACK;

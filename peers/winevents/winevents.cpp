@@ -13,16 +13,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "common/receiver_records.h"
+#include "platform/codec/codec.h"
+#include "platform/dos/ascii.h"
+#include "platform/dos/clock.h"
 #include "platform/dos/dos.h"
 #include "platform/ui/program.h"
 #include "platform/win/win.h"
@@ -86,15 +87,6 @@ void SetField(char (&field)[N], const std::string& text) {
   std::memcpy(field, text.data(), std::min(N, text.size()));
 }
 
-std::string LocalTime(std::uint32_t seconds) {
-  std::time_t t = seconds;
-  std::tm at{};
-  localtime_r(&t, &at);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &at);
-  return text;
-}
-
 std::vector<WindowsEventRecord> Load() {
   std::vector<WindowsEventRecord> events;
   std::ifstream in(ScheduleFile());
@@ -136,7 +128,7 @@ void Save(const std::vector<WindowsEventRecord>& events) {
     out << "[event " << i << "]\n"
         << "name=" << Escape(FieldText(r.name)) << "\n"
         << "state=" << r.state << " " << (r.state < 7 ? STATES[r.state] : "?") << "\n"
-        << "next=" << r.nextActivation << " " << LocalTime(r.nextActivation) << "\n"
+        << "next=" << r.nextActivation << " " << dos::FormatLocalTime(r.nextActivation, "%Y-%m-%d %H:%M:%S") << "\n"
         << "description=" << Escape(FieldText(r.description)) << "\n"
         << "command=" << Escape(FieldText(r.command)) << "\n"
         << "parameters=" << Escape(FieldText(r.parameters)) << "\n"
@@ -151,7 +143,7 @@ void Save(const std::vector<WindowsEventRecord>& events) {
 }
 
 bool SameName(const WindowsEventRecord& a, const WindowsEventRecord& b) {
-  return strncasecmp(a.name, b.name, common::EVENT_NAME_BYTES) == 0;
+  return dos::EqualsIgnoreCase(codec::TextOf(a.name), codec::TextOf(b.name));
 }
 
 WindowsEventRecord RecordIn(const std::uint8_t* block) {

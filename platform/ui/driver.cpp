@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "platform/dos/ascii.h"
 #include "platform/ui/script.h"
 
 namespace ui {
@@ -37,12 +38,7 @@ bool IsComboBox(HWND window) {
 bool Matches(HWND window, const std::string& nameOrCaption) {
   if (!IsWindow(window)) return false;
   std::string resource = win::DialogResourceName(window);
-  if (!resource.empty()) {
-    std::string a = resource, b = nameOrCaption;
-    std::transform(a.begin(), a.end(), a.begin(), ::toupper);
-    std::transform(b.begin(), b.end(), b.begin(), ::toupper);
-    if (a == b) return true;
-  }
+  if (!resource.empty() && dos::EqualsIgnoreCase(resource, nameOrCaption)) return true;
   return MatchesPattern(nameOrCaption, CaptionOf(window));
 }
 

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/dos/ascii.h"
+
 namespace ui {
 
 namespace {
@@ -33,12 +35,6 @@ constexpr struct {
   int answer;
 } ANSWERS[] = {{"OK", IDOK},         {"CANCEL", IDCANCEL}, {"YES", IDYES},      {"NO", IDNO},
                {"ABORT", IDABORT},   {"RETRY", IDRETRY},   {"IGNORE", IDIGNORE}};
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // The words of a line: bare words and quoted texts (marked by quoted[i]).
 bool SplitLine(std::string_view line, std::vector<std::string>& words, std::vector<bool>& quoted, std::string& error) {
@@ -92,7 +88,7 @@ bool SplitLine(std::string_view line, std::vector<std::string>& words, std::vect
 
 bool ParseId(const std::string& word, int& id) {
   for (const auto& name : ID_NAMES)
-    if (Upper(word) == name.name) {
+    if (dos::ToUpperAscii(word) == name.name) {
       id = name.id;
       return true;
     }
@@ -105,7 +101,7 @@ bool ParseId(const std::string& word, int& id) {
 }
 
 bool ParseLine(const std::vector<std::string>& w, const std::vector<bool>& q, TStep& step, std::string& error) {
-  std::string verb = Upper(w[0]);
+  std::string verb = dos::ToUpperAscii(w[0]);
   auto need = [&](std::size_t n) {
     if (w.size() < n) error = "\"" + w[0] + "\" needs " + std::to_string(n - 1) + " argument(s)";
     return w.size() >= n;
@@ -170,7 +166,7 @@ bool ParseLine(const std::vector<std::string>& w, const std::vector<bool>& q, TS
   }
   if (verb == "MENU") {
     if (!need(2)) return false;
-    bool f1 = w.size() > 2 && Upper(w[2]) == "F1";
+    bool f1 = w.size() > 2 && dos::ToUpperAscii(w[2]) == "F1";
     if (q[1]) {
       step = MenuPath(w[1], f1);
     } else {
@@ -200,7 +196,7 @@ bool ParseLine(const std::vector<std::string>& w, const std::vector<bool>& q, TS
       return false;
     }
     for (const auto& answer : ANSWERS)
-      if (Upper(w[4]) == answer.name) {
+      if (dos::ToUpperAscii(w[4]) == answer.name) {
         step = ExpectMessageBox(boxText, caption, answer.answer);
         return true;
       }
@@ -247,7 +243,7 @@ bool ParseLine(const std::vector<std::string>& w, const std::vector<bool>& q, TS
 
 bool ParseKeys(std::string_view text, std::vector<UINT>& keys) {
   keys.clear();
-  std::string rest = Upper(text);
+  std::string rest = dos::ToUpperAscii(text);
   while (!rest.empty()) {
     std::size_t plus = rest.find('+');
     std::string part = rest.substr(0, plus);

@@ -117,8 +117,8 @@ LRESULT CALLBACK ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 }
 
 bool IsButtonClass(std::string_view className) {
-  return EqualNoCase(className, "BUTTON") || EqualNoCase(className, "BorBtn") || EqualNoCase(className, "BorCheck") ||
-         EqualNoCase(className, "BorRadio");
+  return dos::EqualsIgnoreCase(className, "BUTTON") || dos::EqualsIgnoreCase(className, "BorBtn") || dos::EqualsIgnoreCase(className, "BorCheck") ||
+         dos::EqualsIgnoreCase(className, "BorRadio");
 }
 
 void RegisterBuiltinClass(const char* name, WNDPROC proc) {
@@ -129,7 +129,7 @@ void RegisterBuiltinClass(const char* name, WNDPROC proc) {
   entry.wc.lpszClassName = nullptr;
   entry.builtin = true;
   if (proc == DialogClassProc) entry.wc.cbWndExtra = DLGWINDOWEXTRA;
-  core.classes[UpperCase(name)] = entry;
+  core.classes[dos::ToUpperAscii(name)] = entry;
 }
 
 void EnsureBuiltinClasses() {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/ascii.h"
 #include "platform/win/observer.h"
 #include "platform/win/win.h"
 #include "platform/win/windows.h"
@@ -155,10 +156,6 @@ struct TCore {
 TCore& Core();
 TWindowEntry* Find(HWND window);
 std::uint64_t Now();
-std::string UpperCase(std::string_view text);
-bool EqualNoCase(std::string_view a, std::string_view b);
-// Case-insensitive order with letters compared as upper case.
-int CompareNoCase(std::string_view a, std::string_view b);
 
 // Creation used by CreateWindow and by dialogs; dialog fields are set before WM_CREATE.
 struct TCreateRequest {

@@ -245,7 +245,7 @@ void StartServer(const std::string& root) {
 std::string ModuleName() {
   std::error_code error;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string("PROGRAM") : UpperCase(exe.filename().string());
+  return error ? std::string("PROGRAM") : dos::ToUpperAscii(exe.filename().string());
 }
 
 }  // namespace

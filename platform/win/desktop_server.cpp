@@ -26,6 +26,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/dos/ascii.h"
 #include "platform/win/desktop_protocol.h"
 
 namespace win::desktop {
@@ -82,17 +83,6 @@ struct TPendingSend {
   std::uint16_t from = 0, to = 0;
   std::uint32_t fromSeq = 0;
 };
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 class TDesktopServer {
  public:
@@ -315,7 +305,7 @@ class TDesktopServer {
   void AtomFind(TProgram& program, const TFrame& frame) {
     TFrame reply;
     for (auto& [atom, entry] : atoms_)
-      if (EqualNoCase(entry.name, frame.text)) reply.a = atom;
+      if (dos::EqualsIgnoreCase(entry.name, frame.text)) reply.a = atom;
     Reply(program, frame, reply);
   }
 
@@ -370,7 +360,7 @@ class TDesktopServer {
     reply.a = program.id;
     reply.b = program.id;
     for (auto& [id, other] : programs_)
-      if (id != program.id && other.greeted && EqualNoCase(other.module, program.module)) reply.c = id;
+      if (id != program.id && other.greeted && dos::EqualsIgnoreCase(other.module, program.module)) reply.c = id;
     Reply(program, frame, reply);
   }
 
@@ -421,7 +411,7 @@ class TDesktopServer {
     TFrame reply;
     for (auto& [handle, window] : windows_) {
       if (!window.topLevel || window.program == frame.c) continue;
-      if (frame.a != 0 && !EqualNoCase(window.className, frame.text)) continue;
+      if (frame.a != 0 && !dos::EqualsIgnoreCase(window.className, frame.text)) continue;
       if (frame.b != 0 && window.caption != frame.text2) continue;
       reply.a = handle;
       break;
@@ -525,7 +515,7 @@ class TDesktopServer {
     TFrame reply;
     if (!frame.text.empty() && frame.text.size() <= 255) {
       for (auto& [atom, entry] : atoms_)
-        if (EqualNoCase(entry.name, frame.text)) reply.a = atom;
+        if (dos::EqualsIgnoreCase(entry.name, frame.text)) reply.a = atom;
       if (reply.a == 0 && nextAtom_ < ATOM_LIMIT) {
         reply.a = nextAtom_++;
         atoms_[static_cast<std::uint16_t>(reply.a)].name = frame.text;

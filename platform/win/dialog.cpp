@@ -32,22 +32,22 @@ std::string ResourceNameOf(LPCSTR name) {
 }
 
 void RegisterDialogTemplate(DialogTemplate dialog) {
-  std::string key = detail::UpperCase(dialog.resourceName);
+  std::string key = dos::ToUpperAscii(dialog.resourceName);
   Dialogs()[key] = std::move(dialog);
 }
 
 const DialogTemplate* FindDialogTemplate(std::string_view resourceName) {
-  auto it = Dialogs().find(detail::UpperCase(resourceName));
+  auto it = Dialogs().find(dos::ToUpperAscii(resourceName));
   return it != Dialogs().end() ? &it->second : nullptr;
 }
 
 void RegisterMenuTemplate(MenuTemplate menu) {
-  std::string key = detail::UpperCase(menu.resourceName);
+  std::string key = dos::ToUpperAscii(menu.resourceName);
   Menus()[key] = std::move(menu);
 }
 
 const MenuTemplate* FindMenuTemplate(std::string_view resourceName) {
-  auto it = Menus().find(detail::UpperCase(resourceName));
+  auto it = Menus().find(dos::ToUpperAscii(resourceName));
   return it != Menus().end() ? &it->second : nullptr;
 }
 

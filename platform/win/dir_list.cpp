@@ -105,7 +105,7 @@ int DlgDirList(HWND dialog, LPSTR pathSpec, int listBoxId, int staticPathId, UIN
   if (listBoxId != 0) {
     HWND list = GetDlgItem(dialog, listBoxId);
     if (list == nullptr) return FALSE;
-    bool combo = EqualNoCase(Find(list)->className, "COMBOBOX");
+    bool combo = dos::EqualsIgnoreCase(Find(list)->className, "COMBOBOX");
     SendMessage(list, combo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
     bool ok = true;
     for (const std::string& entry : DirectoryListEntries(pattern, fileType, ok))

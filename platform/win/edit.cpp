@@ -69,10 +69,8 @@ std::size_t LineLength(const std::string& text, std::size_t line) {
 
 std::string Converted(HWND window, std::string text) {
   DWORD style = StyleOf(window);
-  for (char& c : text) {
-    if ((style & ES_UPPERCASE) && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if ((style & ES_LOWERCASE) && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  if (style & ES_UPPERCASE) text = dos::ToUpperAscii(text);
+  if (style & ES_LOWERCASE) text = dos::ToLowerAscii(text);
   return text;
 }
 

@@ -69,14 +69,14 @@ std::string CanonicalFace(std::string_view face) {
   static const std::pair<const char*, const char*> aliases[] = {
       {"MS Sans Serif", "Helv"}, {"MS Serif", "Tms Rmn"}, {"Courier New", "Courier"}};
   for (const auto& [alias, face2] : aliases)
-    if (EqualNoCase(face, alias)) return face2;
+    if (dos::EqualsIgnoreCase(face, alias)) return face2;
   return std::string(face);
 }
 
 std::vector<const FontMetricsEntry*> RowsOf(std::string_view face, int dpi) {
   std::vector<const FontMetricsEntry*> rows;
   for (const auto& row : FontMetricsTable())
-    if (row.dpi == dpi && EqualNoCase(row.face, face)) rows.push_back(&row);
+    if (row.dpi == dpi && dos::EqualsIgnoreCase(row.face, face)) rows.push_back(&row);
   return rows;
 }
 

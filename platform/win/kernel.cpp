@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include <map>
 
 #include "platform/codec/codec.h"
+#include "platform/dos/ascii.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -145,7 +145,7 @@ void RemoveResidentHandler(BYTE interrupt) {
 
 DWORD GetWinFlags() {
   const char* mode = std::getenv("KV_WIN_MODE");
-  if (mode != nullptr && strcasecmp(mode, "standard") == 0) return WF_PMODE | WF_CPU286 | WF_STANDARD;
+  if (mode != nullptr && dos::EqualsIgnoreCase(mode, "standard")) return WF_PMODE | WF_CPU286 | WF_STANDARD;
   return WF_PMODE | WF_CPU386 | WF_ENHANCED;
 }
 

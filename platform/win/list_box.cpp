@@ -22,7 +22,7 @@ namespace win::detail {
 
 int TListModel::SortedPosition(std::string_view text) const {
   auto it = std::upper_bound(items.begin(), items.end(), text, [](std::string_view value, const TListItem& item) {
-    return CompareNoCase(value, item.text) < 0;
+    return dos::CompareIgnoreCase(value, item.text) < 0;
   });
   return static_cast<int>(it - items.begin());
 }
@@ -50,7 +50,7 @@ int TListModel::Find(int start, std::string_view text, bool exact) const {
   for (int step = 1; step <= n; ++step) {
     int index = (start + step) % n;
     std::string_view item = items[static_cast<std::size_t>(index)].text;
-    if (exact ? EqualNoCase(item, text) : (item.size() >= text.size() && EqualNoCase(item.substr(0, text.size()), text)))
+    if (exact ? dos::EqualsIgnoreCase(item, text) : (item.size() >= text.size() && dos::EqualsIgnoreCase(item.substr(0, text.size()), text)))
       return index;
   }
   return LB_ERR;

@@ -380,7 +380,7 @@ UINT FindMenuCommand(HMENU menu, std::string_view path) {
     if (entry == nullptr) return 0;
     const TMenuItem* found = nullptr;
     for (const TMenuItem& item : entry->items)
-      if (!(item.flags & MF_SEPARATOR) && EqualNoCase(Plain(item.text), part)) {
+      if (!(item.flags & MF_SEPARATOR) && dos::EqualsIgnoreCase(Plain(item.text), part)) {
         found = &item;
         break;
       }

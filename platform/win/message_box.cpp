@@ -72,7 +72,7 @@ std::uintptr_t HandleForName(LPCSTR name, std::uintptr_t base) {
   if (name == nullptr) return 0;
   if (IS_INTRESOURCE(name)) return reinterpret_cast<std::uintptr_t>(name);
   static std::map<std::string, std::uintptr_t> named;
-  std::string key = UpperCase(name);
+  std::string key = dos::ToUpperAscii(name);
   auto it = named.find(key);
   if (it != named.end()) return it->second;
   std::uintptr_t value = base + named.size();

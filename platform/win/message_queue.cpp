@@ -285,7 +285,7 @@ ATOM GlobalAddAtom(LPCSTR name) {
   if (text.empty() || text.size() > 255) return 0;
   if (std::optional<ATOM> shared = DesktopAtomAdd(text)) return *shared;
   TCore& core = Core();
-  std::string key = UpperCase(text);
+  std::string key = dos::ToUpperAscii(text);
   auto it = core.atomsByName.find(key);
   if (it != core.atomsByName.end()) {
     ++core.atoms[it->second].second;
@@ -305,7 +305,7 @@ ATOM GlobalDeleteAtom(ATOM atom) {
   auto it = core.atoms.find(atom);
   if (it == core.atoms.end()) return atom < REGISTERED_MESSAGE_FIRST ? 0 : atom;
   if (--it->second.second <= 0) {
-    core.atomsByName.erase(UpperCase(it->second.first));
+    core.atomsByName.erase(dos::ToUpperAscii(it->second.first));
     core.atoms.erase(it);
   }
   return 0;
@@ -314,7 +314,7 @@ ATOM GlobalDeleteAtom(ATOM atom) {
 ATOM GlobalFindAtom(LPCSTR name) {
   if (name == nullptr) return 0;
   if (std::optional<ATOM> shared = DesktopAtomFind(name)) return *shared;
-  auto it = Core().atomsByName.find(UpperCase(name));
+  auto it = Core().atomsByName.find(dos::ToUpperAscii(name));
   return it != Core().atomsByName.end() ? it->second : 0;
 }
 
@@ -331,7 +331,7 @@ UINT RegisterWindowMessage(LPCSTR name) {
   if (name == nullptr || IS_INTRESOURCE(name) || *name == 0) return 0;
   if (std::optional<UINT> shared = DesktopRegisterMessage(name)) return *shared;
   TCore& core = Core();
-  auto it = core.atomsByName.find(UpperCase(name));
+  auto it = core.atomsByName.find(dos::ToUpperAscii(name));
   if (it != core.atomsByName.end()) return it->second;  // registered messages are never deleted
   ATOM atom = GlobalAddAtom(name);
   if (atom != 0) core.atoms[atom].second = 1 << 30;

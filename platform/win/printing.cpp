@@ -139,7 +139,7 @@ std::optional<std::filesystem::path> PrintFileOfPort(std::string_view port) {
   std::string_view trimmed = port;
   while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
   while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
-  if (detail::EqualNoCase(trimmed, "FILE:")) {
+  if (dos::EqualsIgnoreCase(trimmed, "FILE:")) {
     const char* setting = std::getenv("KV_PRINT_FILE");
     std::optional<std::string> name;
     if (setting != nullptr && *setting != 0) name = setting;
@@ -164,7 +164,7 @@ using win::DrawingRecord;
 
 namespace {
 HDC CreatePrinterDc(LPCSTR driver, LPCSTR device, LPCSTR port, DcKind kind) {
-  if (driver != nullptr && EqualNoCase(driver, "DISPLAY")) return NewDc(DcKind::Screen, nullptr);
+  if (driver != nullptr && dos::EqualsIgnoreCase(driver, "DISPLAY")) return NewDc(DcKind::Screen, nullptr);
   auto missing = [](LPCSTR text) { return text == nullptr || *text == 0; };
   if (missing(driver) || missing(device) || missing(port)) return nullptr;
   HDC dc = NewDc(kind, nullptr);

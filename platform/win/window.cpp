@@ -27,28 +27,6 @@ TWindowEntry* Find(HWND window) {
   return it->second.get();
 }
 
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareNoCase(a, b) == 0; }
-
-int CompareNoCase(std::string_view a, std::string_view b) {
-  std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
 int CopyToBuffer(std::string_view text, LPSTR buffer, int room) {
   if (buffer == nullptr || room <= 0) return 0;
   std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(room - 1));
@@ -142,7 +120,7 @@ HWND CreateWindowFrom(const TCreateRequest& request) {
   TCore& core = Core();
   EnsureBuiltinClasses();
   if (core.failWindowCreationAt > 0 && --core.failWindowCreationAt == 0) return nullptr;
-  auto cls = core.classes.find(UpperCase(request.className));
+  auto cls = core.classes.find(dos::ToUpperAscii(request.className));
   if (cls == core.classes.end()) return nullptr;
   bool child = (request.style & WS_CHILD) != 0;
   if (child && Find(request.parent) == nullptr) return nullptr;
@@ -219,7 +197,7 @@ ATOM RegisterClass(const WNDCLASS* windowClass) {
   EnsureBuiltinClasses();
   if (windowClass == nullptr || windowClass->lpszClassName == nullptr || windowClass->lpfnWndProc == nullptr) return 0;
   TCore& core = Core();
-  std::string key = UpperCase(windowClass->lpszClassName);
+  std::string key = dos::ToUpperAscii(windowClass->lpszClassName);
   if (core.classes.count(key) != 0) return 0;
   TClassEntry entry;
   entry.name = windowClass->lpszClassName;
@@ -234,10 +212,10 @@ ATOM RegisterClass(const WNDCLASS* windowClass) {
 BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
   if (className == nullptr) return FALSE;
   TCore& core = Core();
-  auto it = core.classes.find(UpperCase(className));
+  auto it = core.classes.find(dos::ToUpperAscii(className));
   if (it == core.classes.end() || it->second.builtin) return FALSE;
   for (auto& [key, entry] : core.windows)
-    if (EqualNoCase(entry->className, it->second.name)) return FALSE;
+    if (dos::EqualsIgnoreCase(entry->className, it->second.name)) return FALSE;
   core.classes.erase(it);
   return TRUE;
 }
@@ -245,7 +223,7 @@ BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
 BOOL GetClassInfo(HINSTANCE, LPCSTR className, WNDCLASS* out) {
   EnsureBuiltinClasses();
   if (className == nullptr || out == nullptr) return FALSE;
-  auto it = Core().classes.find(UpperCase(className));
+  auto it = Core().classes.find(dos::ToUpperAscii(className));
   if (it == Core().classes.end()) return FALSE;
   *out = it->second.wc;
   return TRUE;
@@ -488,21 +466,21 @@ WORD SetWindowWord(HWND window, int index, WORD value) {
 BOOL SetProp(HWND window, LPCSTR name, HANDLE data) {
   TWindowEntry* entry = Find(window);
   if (entry == nullptr || name == nullptr) return FALSE;
-  entry->props[UpperCase(win::ResourceNameOf(name))] = data;
+  entry->props[dos::ToUpperAscii(win::ResourceNameOf(name))] = data;
   return TRUE;
 }
 
 HANDLE GetProp(HWND window, LPCSTR name) {
   TWindowEntry* entry = Find(window);
   if (entry == nullptr || name == nullptr) return nullptr;
-  auto it = entry->props.find(UpperCase(win::ResourceNameOf(name)));
+  auto it = entry->props.find(dos::ToUpperAscii(win::ResourceNameOf(name)));
   return it != entry->props.end() ? it->second : nullptr;
 }
 
 HANDLE RemoveProp(HWND window, LPCSTR name) {
   TWindowEntry* entry = Find(window);
   if (entry == nullptr || name == nullptr) return nullptr;
-  auto it = entry->props.find(UpperCase(win::ResourceNameOf(name)));
+  auto it = entry->props.find(dos::ToUpperAscii(win::ResourceNameOf(name)));
   if (it == entry->props.end()) return nullptr;
   HANDLE data = it->second;
   entry->props.erase(it);
@@ -565,7 +543,7 @@ HWND GetDesktopWindow() { return nullptr; }
 HWND FindWindow(LPCSTR className, LPCSTR windowName) {
   for (auto& [key, entry] : Core().windows) {
     if (!IsTopLevel(*entry) || entry->destroying) continue;
-    if (className != nullptr && !EqualNoCase(entry->className, win::ResourceNameOf(className))) continue;
+    if (className != nullptr && !dos::EqualsIgnoreCase(entry->className, win::ResourceNameOf(className))) continue;
     if (windowName != nullptr && entry->text != windowName) continue;
     return entry->handle;
   }
@@ -904,7 +882,7 @@ TScrollInfo* ScrollOf(HWND window, int bar) {
   TWindowEntry* entry = Find(window);
   if (entry == nullptr) return nullptr;
   if (bar == SB_CTL) {
-    if (!EqualNoCase(entry->className, "SCROLLBAR")) return nullptr;
+    if (!dos::EqualsIgnoreCase(entry->className, "SCROLLBAR")) return nullptr;
     return &entry->scroll[0];
   }
   if (bar == SB_HORZ || bar == SB_VERT) return &entry->scroll[bar];

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/codec/codec.h"
+#include "platform/dos/clock.h"
 #include "platform/dos/dos.h"
 #include "platform/os2/cp/internal.h"
 
@@ -21,8 +22,7 @@ namespace {
 constexpr const char* CREATED_ATTRIBUTE = "user.kv.os2.created";
 
 void PackLocal(std::time_t when, USHORT& date, USHORT& time) {
-  std::tm local{};
-  ::localtime_r(&when, &local);
+  const std::tm local = dos::LocalTime(when);
   if (local.tm_year < 80) {
     date = 0;
     time = 0;
@@ -42,8 +42,9 @@ std::time_t UnpackLocal(USHORT date, USHORT time) {
   local.tm_hour = dt.hour;
   local.tm_min = dt.minute;
   local.tm_sec = dt.second;
-  local.tm_isdst = -1;
-  return std::mktime(&local);
+  std::int64_t seconds = -1;
+  dos::SecondsFromLocalTime(local, seconds);
+  return static_cast<std::time_t>(seconds);
 }
 
 USHORT FromErrno(int error) {

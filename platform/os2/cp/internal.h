@@ -21,8 +21,6 @@ pid_t HostProcessOf(PID pid);
 // This process's 16-bit id.
 PID CurrentPid();
 
-std::string UpperCase(std::string_view text);
-
 // An open object behind a handle of this layer.
 struct THandleObject {
   virtual ~THandleObject() = default;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/ascii.h"
 #include "platform/os2/cp/internal.h"
 
 namespace os2::detail {
@@ -31,7 +32,7 @@ constexpr ULONG DEFAULT_WAIT_MS = 50;
 std::optional<std::string> PipeName(PCSZ name) {
   constexpr std::string_view PREFIX = "\\PIPE\\";
   if (name == nullptr) return std::nullopt;
-  std::string upper = UpperCase(name);
+  std::string upper = dos::ToUpperAscii(name);
   if (upper.size() <= PREFIX.size() || upper.compare(0, PREFIX.size(), PREFIX) != 0) return std::nullopt;
   upper.erase(0, PREFIX.size());
   for (char& c : upper)

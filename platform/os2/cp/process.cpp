@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/dos.h"
 #include "platform/os2/cp/internal.h"
@@ -112,12 +113,6 @@ std::filesystem::path Folder(std::string_view name) {
   return folder;
 }
 
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 PID CurrentPid() {
   std::lock_guard lock(g_pidMutex);
   if (g_pid == 0 || g_pidHost != ::getpid()) {
@@ -158,9 +153,7 @@ USHORT DosSleep(ULONG milliseconds) {
 USHORT DosGetDateTime(DATETIME* dateTime) {
   if (dateTime == nullptr) return ERROR_INVALID_PARAMETER;
   const std::int64_t ms = dos::NowMilliseconds();
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm local{};
-  ::localtime_r(&seconds, &local);
+  const std::tm local = dos::LocalTime(ms / 1000);
   dateTime->hours = static_cast<UCHAR>(local.tm_hour);
   dateTime->minutes = static_cast<UCHAR>(local.tm_min);
   dateTime->seconds = static_cast<UCHAR>(local.tm_sec);

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/dos/ascii.h"
 #include "platform/os2/cp/internal.h"
 
 namespace os2::detail {
@@ -126,7 +127,7 @@ USHORT CreateSegment(USHORT size, SEL& selector) {
 std::optional<std::string> SegmentName(PCSZ name) {
   constexpr std::string_view PREFIX = "\\SHAREMEM\\";
   if (name == nullptr) return std::nullopt;
-  std::string upper = UpperCase(name);
+  std::string upper = dos::ToUpperAscii(name);
   if (upper.size() <= PREFIX.size() || upper.compare(0, PREFIX.size(), PREFIX) != 0) return std::nullopt;
   upper.erase(0, PREFIX.size());
   for (char& c : upper)

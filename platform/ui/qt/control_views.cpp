@@ -2,22 +2,13 @@
 #include "platform/ui/qt/control_views.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <QLineEdit>
 
+#include "platform/dos/ascii.h"
 #include "platform/ui/qt/texts.h"
 
 namespace ui::qt {
-
-namespace {
-
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
-}  // namespace
 
 TChildView::TChildView(TQtRenderer& renderer, HWND window, TView& parent) : TView(renderer, window), area_(parent.ClientArea()) {
   units_ = parent.ChildUnits();
@@ -45,7 +36,7 @@ void ShowSelection(QLineEdit* line, int low, int high) {
 }
 
 std::unique_ptr<TView> MakeChildView(TQtRenderer& renderer, HWND window, TView& parent) {
-  std::string name = Upper(ClassNameOf(window));
+  std::string name = dos::ToUpperAscii(ClassNameOf(window));
   if (name == "BUTTON" || name == "BORBTN" || name == "BORCHECK" || name == "BORRADIO")
     return MakeButtonView(renderer, window, parent);
   if (name == "STATIC" || name == "BORSTATIC") return MakeStaticView(renderer, window, parent);

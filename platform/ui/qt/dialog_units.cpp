@@ -2,9 +2,10 @@
 #include "platform/ui/qt/dialog_units.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <QFontMetrics>
+
+#include "platform/dos/ascii.h"
 
 namespace ui::qt {
 
@@ -13,11 +14,6 @@ namespace {
 // The core's layout: 2 pixels per dialog unit both ways, i.e. base units of 8 by 16.
 constexpr int CORE_BASE_X = 8;
 constexpr int CORE_BASE_Y = 16;
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 // Rounded a * b / c, as MulDiv rounds (half away from zero).
 int MulDiv(int a, int b, int c) {
@@ -29,7 +25,7 @@ int MulDiv(int a, int b, int c) {
 }  // namespace
 
 QFont TemplateFont(const std::string& fontName, int pointSize) {
-  std::string name = Lower(fontName);
+  std::string name = dos::ToLowerAscii(fontName);
   QFont font;
   if (name.find("courier") != std::string::npos || name.find("fixed") != std::string::npos ||
       name.find("terminal") != std::string::npos) {

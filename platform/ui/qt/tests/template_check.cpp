@@ -12,20 +12,16 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 
+#include "platform/dos/ascii.h"
 #include "platform/ui/qt/texts.h"
 
 namespace ui::qt::test {
 
 namespace {
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // The Qt class a control of the template must be shown as.
 std::string ExpectedClass(const win::ControlTemplate& control) {
-  std::string name = Upper(control.className);
+  std::string name = dos::ToUpperAscii(control.className);
   DWORD kind = control.style & 0x0F;
   if (name == "STATIC") return (control.style & 0x1F) >= SS_BLACKRECT && (control.style & 0x1F) <= SS_WHITEFRAME ? "QFrame" : "QLabel";
   if (name == "LISTBOX") return "QListWidget";
@@ -102,7 +98,7 @@ void ExpectShownAsTemplate(TQtRenderer& renderer, HWND dialog, const char* resou
     EXPECT_EQ(widget->metaObject()->className(), ExpectedClass(control));
     EXPECT_EQ(widget->pos(), QPoint(RoundUnits(control.x, units.x(), 4), RoundUnits(control.y, units.y(), 8)));
     EXPECT_EQ(widget->width(), RoundUnits(control.x + control.cx, units.x(), 4) - RoundUnits(control.x, units.x(), 4));
-    if (Upper(control.className) != "COMBOBOX") {  // a closed combo box is as high as its font needs
+    if (dos::ToUpperAscii(control.className) != "COMBOBOX") {  // a closed combo box is as high as its font needs
       EXPECT_EQ(widget->height(), RoundUnits(control.y + control.cy, units.y(), 8) - RoundUnits(control.y, units.y(), 8));
     }
     EXPECT_EQ(widget->isEnabled(), IsWindowEnabled(window) != FALSE);
