@@ -3,6 +3,8 @@
 // is already attached as a console user, and the login dialog with its upper-casing, its refusals
 // and its cancellation, each of which leaves the workstation's connections as they should be.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -149,6 +151,40 @@ TEST_F(StartupTest, ACancelledLoginEndsSilentlyAndDropsTheConsolesAttachment) {
   EXPECT_EQ(run.transcript, expected);
   EXPECT_EQ(ServerConnections().find("GUEST"), std::string::npos) << "no connection of this workstation is left";
   EXPECT_EQ(Run("kvnet", {"show", "connections"}).out.find(DIST_SERVER), std::string::npos);
+}
+
+TEST_F(StartupTest, ARunTheDriverAbortsStillReleasesTheDriveItMapped) {
+  MakeDistributionServer();
+  LoginWorkstation(CONSOLE_USER, CONSOLE_PASSWORD);
+  const TProgramRun run = RunConsole("wait KVCONSOLE\nwait DLG_NEVER\n");
+  EXPECT_EQ(run.status, 3) << run.err;
+  // Released by the console's own shutdown, not left for the next look to find.
+  std::ifstream map(temp_ / "workstation" / "drives.map");
+  std::string line;
+  EXPECT_FALSE(std::getline(map, line)) << line;
+  EXPECT_EQ(MappedDrives(), std::vector<std::string>{});
+}
+
+TEST_F(StartupTest, DrivesLeftByConsolesThatDiedAreTakenBackAndTheWorkstationsStay) {
+  MakeDistributionServer();
+  LoginWorkstation(CONSOLE_USER, CONSOLE_PASSWORD);
+  // Every letter F-Y held by a console run that is gone, Z the workstation's own mapping.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string root = SysFile("").string();
+  std::string table;
+  for (char letter = 'F'; letter < 'Z'; ++letter)
+    table += std::string{letter} + "\tnetos:1\t" + root + "\t" + std::to_string(gone) + ".1\n";
+  table += "Z\tnetos:1\t" + root + "\n";
+  std::ofstream(temp_ / "workstation" / "drives.map", std::ios::binary) << table;
+
+  const TProgramRun run = RunConsole("wait KVCONSOLE\nmenu \"File>Exit\"\nend\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_FALSE(run.transcript.empty()) << run.err;
+  EXPECT_EQ(run.transcript[0], MAIN_WINDOW_SHOWN);
+  EXPECT_EQ(MappedDrives(), std::vector<std::string>{"Z:"});
 }
 
 }  // namespace
