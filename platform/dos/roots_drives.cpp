@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -458,6 +459,16 @@ void ResetForTests() {
 }
 
 namespace detail {
+
+void CrashPoint() {
+  static const long at = [] {
+    const char* value = std::getenv("KV_CRASH_AT");
+    return value != nullptr ? std::strtol(value, nullptr, 10) : 0L;
+  }();
+  if (at <= 0) return;
+  static std::atomic<long> seen{0};
+  if (++seen == at) ::_exit(137);
+}
 
 bool DriveRoot(char letter, fs::path& root, std::string* tag) {
   std::lock_guard lock(g_mutex);
