@@ -301,7 +301,8 @@ TEST(KvepathRuns, AKillAtAnyWriteOrRenameLeavesTheOldFileOrTheNewAndTheNextRunFi
   const std::string after = Dos("PATH C:\\DOS;C:\\APP\nSET PATH=%PATH%;C:\\NET;C:\\APP\n");
   const std::map<std::string, std::string> edited = {{"C:\\AUTOEXEC.BAT", after}};
   int crashes = 0;
-  for (int point = 1; point <= 100; ++point) {
+  bool finished = false;
+  for (int point = 1; point <= 1000 && !finished; ++point) {
     SCOPED_TRACE("killed at point " + std::to_string(point));
     TSandbox sandbox;
     sandbox.Write({{"C:\\AUTOEXEC.BAT", before}});
@@ -310,7 +311,8 @@ TEST(KvepathRuns, AKillAtAnyWriteOrRenameLeavesTheOldFileOrTheNewAndTheNextRunFi
     ::unsetenv("KV_CRASH_AT");
     if (killed.exitCode == 0) {  // past its last point: the run went through
       EXPECT_EQ(sandbox.Contents(), edited);
-      break;
+      finished = true;
+      continue;
     }
     ASSERT_EQ(killed.exitCode, 137);
     ++crashes;
@@ -320,6 +322,7 @@ TEST(KvepathRuns, AKillAtAnyWriteOrRenameLeavesTheOldFileOrTheNewAndTheNextRunFi
     EXPECT_EQ(next.exitCode, left == after ? 113 : 0);
     EXPECT_EQ(sandbox.Contents(), edited) << "nothing of the killed run is left";
   }
+  EXPECT_TRUE(finished) << "a run past its last write";
   EXPECT_GE(crashes, 2) << "the rewrite writes and renames";
 }
 
