@@ -92,10 +92,22 @@ struct DriveEntry {
 };
 
 // Local drives are the folders "<workstation root>/drives/<L>" (one upper-case letter each);
-// drives/C is created when missing. Network mappings persist for the workstation (drives.map)
+// drives/C is created when missing. Network mappings are kept for the workstation (drives.map)
 // and are seen by every process at once; a letter with a local folder cannot be mapped
-// (DOSERR_INVALID_DRIVE). Mapping a mapped letter again replaces its mapping.
-DosResult MapDrive(char letter, const std::filesystem::path& hostRoot, std::string_view tag = {});
+// (DOSERR_INVALID_DRIVE). Mapping a mapped letter again replaces its mapping, except one that
+// another running process made for its run (DOSERR_ACCESS_DENIED). A mapping made for this run
+// is let go once its process has ended, when the table is next rewritten or listed.
+enum class MapLife {
+  Workstation,  // stays until unmapped (a login script's)
+  ThisRun,      // belongs to this process
+};
+DosResult MapDrive(char letter, const std::filesystem::path& hostRoot, std::string_view tag = {},
+                   MapLife life = MapLife::Workstation);
+// Chooses the first letter from `first` on that is neither mapped nor local and maps it, in one
+// step under the workstation's lock, so two processes never get the same letter. No free letter:
+// DOSERR_INVALID_DRIVE, letter 0.
+DosResult MapFreeDrive(char first, const std::filesystem::path& hostRoot, std::string_view tag, MapLife life,
+                       char& letter);
 DosResult UnmapDrive(char letter);
 std::optional<DriveEntry> QueryDrive(char letter);
 std::vector<DriveEntry> ListDrives();  // in letter order

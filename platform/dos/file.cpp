@@ -63,6 +63,7 @@ DosResult ReadRaw(int fd, char* buffer, std::size_t count, std::size_t& got) {
 DosResult WriteRaw(int fd, const char* buffer, std::size_t count, std::size_t& done) {
   done = 0;
   while (done < count) {
+    detail::CrashPoint();
     ssize_t n = ::write(fd, buffer + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return detail::FromErrno(errno, DOSERR_WRITE_FAULT);

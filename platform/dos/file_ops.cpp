@@ -58,6 +58,7 @@ DosResult WhileFileNotOpen(const TLeaf& leaf, F&& action) {
 }
 
 DosResult RenameNoReplace(const TLeaf& from, const TLeaf& to, bool directory) {
+  detail::CrashPoint();
   if (::renameat2(from.parent.Get(), from.name.c_str(), to.parent.Get(), to.name.c_str(), RENAME_NOREPLACE) == 0)
     return DOS_OK;
   if (errno == EEXIST) return DOSERR_ACCESS_DENIED;
@@ -140,6 +141,7 @@ DosResult ReplaceFile(std::string_view from, std::string_view to) {
         ::fchmod(data.Get(), target.st.st_mode & 07777);
         ::fsync(data.Get());
       }
+      detail::CrashPoint();
       return ::renameat(sourceLeaf.parent.Get(), sourceLeaf.name.c_str(), targetLeaf.parent.Get(),
                         targetLeaf.name.c_str()) == 0
                  ? DosResult{DOS_OK}

@@ -129,6 +129,9 @@ enum class RightsOn {
 
 // DOS_OK on a local drive, or where the rights hook gives the connection `needed` in that
 // directory; DOSERR_ACCESS_DENIED otherwise.
+// KV_CRASH_AT=N ends the process at the Nth file write or rename, as a kill there would (no
+// exit handlers, nothing flushed): the crash tests go through every such point of a rewrite.
+void CrashPoint();
 DosResult CheckRights(const TResolvedEntry& entry, RightsOn on, std::uint32_t needed);
 
 // ---- share modes ----------------------------------------------------------------------------

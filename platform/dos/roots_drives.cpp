@@ -1,9 +1,11 @@
 // The roots of the replaced platform, the drive table and the current drive and directories.
 //
 // Local drives are the one-letter folders "<workstation>/drives/<L>" (C always exists). Network
-// mappings live in "<workstation>/drives.map", one "L<TAB>tag<TAB>host root" line per letter. A
+// mappings live in "<workstation>/drives.map", one "L<TAB>tag<TAB>host root" line per letter,
+// with "<TAB>pid.start" after the root for a mapping that lasts only for its process's run. A
 // writer takes "drives.map.lock" with flock, writes a new file and renames it into place, so a
-// reader always sees one whole version. Each process keeps the descriptor of the version it read:
+// reader always sees one whole version; a free letter is chosen under the same lock, and a
+// writer drops the mappings whose process is gone. Each process keeps the descriptor of the version it read:
 // while that inode is held open no later version can reuse its number, so "the inode under the
 // name differs" is an exact test for "another process changed the mappings".
 //
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -28,9 +31,18 @@ namespace fs = std::filesystem;
 namespace dos {
 namespace {
 
+// A process as the system knows it: the pid and its start time, so a reused pid is not taken
+// for the process that made a mapping.
+struct TProcessId {
+  long pid = 0;
+  unsigned long long start = 0;
+  bool operator==(const TProcessId&) const = default;
+};
+
 struct TMapping {
   std::string tag;
   fs::path root;
+  std::optional<TProcessId> owner;  // none: the workstation's, kept until unmapped
   bool operator==(const TMapping&) const = default;
 };
 using TMappingTable = std::array<std::optional<TMapping>, 26>;
@@ -94,6 +106,69 @@ const fs::path& WorkstationLocked() {
 
 fs::path MapFileLocked() { return WorkstationLocked() / "drives.map"; }
 
+bool ReadAll(int fd, std::string& text) {
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+
+// Field 22 of /proc/<pid>/stat, after the command name in parentheses (which may hold anything).
+std::optional<unsigned long long> ProcessStart(long pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  detail::TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  std::string text;
+  if (fd.Get() < 0 || !ReadAll(fd.Get(), text)) return std::nullopt;
+  std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::size_t at = close + 1;
+  for (int field = 3; field <= 22; ++field) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (field == 22) break;
+    while (at < text.size() && text[at] != ' ') ++at;
+  }
+  if (at >= text.size()) return std::nullopt;
+  return std::strtoull(text.c_str() + at, nullptr, 10);
+}
+
+const TProcessId& ThisProcess() {
+  static const TProcessId self{static_cast<long>(::getpid()), ProcessStart(::getpid()).value_or(0)};
+  return self;
+}
+
+bool IsRunning(const TProcessId& process) {
+  if (process == ThisProcess()) return true;
+  if (process.pid <= 0) return false;
+  std::optional<unsigned long long> start = ProcessStart(process.pid);
+  return start && *start == process.start;
+}
+
+std::optional<TProcessId> ParseOwner(std::string_view text) {
+  std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 >= text.size()) return std::nullopt;
+  std::string pid(text.substr(0, dot)), start(text.substr(dot + 1));
+  if (pid.find_first_not_of("0123456789") != std::string::npos ||
+      start.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return TProcessId{std::strtol(pid.c_str(), nullptr, 10), std::strtoull(start.c_str(), nullptr, 10)};
+}
+
+// Mappings whose process ended go, as the desktop reaps a dead program's windows.
+bool DropEndedRuns(TMappingTable& table) {
+  bool dropped = false;
+  for (auto& m : table)
+    if (m && m->owner && !IsRunning(*m->owner)) {
+      m.reset();
+      dropped = true;
+    }
+  return dropped;
+}
+
 TMappingTable ParseMappings(const std::string& text) {
   TMappingTable table;
   std::size_t start = 0;
@@ -105,7 +180,14 @@ TMappingTable ParseMappings(const std::string& text) {
     std::size_t tab1 = line.find('\t');
     std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
     if (tab1 != 1 || tab2 == std::string_view::npos || !IsDriveLetter(line[0])) continue;
-    table[Index(line[0])] = TMapping{std::string(line.substr(2, tab2 - 2)), fs::path(line.substr(tab2 + 1))};
+    std::string_view root = line.substr(tab2 + 1);
+    std::optional<TProcessId> owner;
+    if (std::size_t tab3 = root.find('\t'); tab3 != std::string_view::npos) {
+      owner = ParseOwner(root.substr(tab3 + 1));
+      if (!owner) continue;  // not a line this layer wrote
+      root = root.substr(0, tab3);
+    }
+    table[Index(line[0])] = TMapping{std::string(line.substr(2, tab2 - 2)), fs::path(root), owner};
   }
   return table;
 }
@@ -115,20 +197,12 @@ std::string FormatMappings(const TMappingTable& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (!table[i]) continue;
     text += static_cast<char>('A' + i);
-    text += '\t' + table[i]->tag + '\t' + table[i]->root.string() + '\n';
+    text += '\t' + table[i]->tag + '\t' + table[i]->root.string();
+    if (const auto& owner = table[i]->owner)
+      text += '\t' + std::to_string(owner->pid) + '.' + std::to_string(owner->start);
+    text += '\n';
   }
   return text;
-}
-
-bool ReadAll(int fd, std::string& text) {
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
 }
 
 bool HasLocalFolderLocked(char letter) {
@@ -205,7 +279,9 @@ DosResult UpdateMappingsLocked(F&& change) {
   } else if (errno != ENOENT) {
     return detail::FromErrno(errno);
   }
-  if (DosResult rc = change(table); rc != DOS_OK) return rc;
+  const bool reaped = DropEndedRuns(table);
+  const DosResult changed = change(table);
+  if (changed != DOS_OK && !reaped) return changed;
 
   fs::path temp = file;
   temp += ".new";
@@ -223,8 +299,27 @@ DosResult UpdateMappingsLocked(F&& change) {
   }
   if (::rename(temp.c_str(), file.c_str()) != 0) return detail::FromErrno(errno, DOSERR_WRITE_FAULT);
   RefreshMappingsLocked();
+  return changed;
+}
+
+DosResult CheckMapTarget(const fs::path& hostRoot, std::string_view tag, fs::path& root) {
+  // Tabs and line ends are the file's separators.
+  if (tag.find_first_of("\t\n") != std::string_view::npos || hostRoot.string().find_first_of("\t\n") != std::string::npos)
+    return DOSERR_INVALID_FUNCTION;
+  std::error_code ec;
+  root = fs::absolute(hostRoot, ec);
+  if (ec || !fs::is_directory(root, ec)) return DOSERR_PATH_NOT_FOUND;
   return DOS_OK;
 }
+
+TMapping MappingOf(std::string_view tag, const fs::path& root, MapLife life) {
+  TMapping m{std::string(tag), root, std::nullopt};
+  if (life == MapLife::ThisRun) m.owner = ThisProcess();
+  return m;
+}
+
+// Another running process's mapping for its run is never taken from it.
+bool HeldByOtherRun(const std::optional<TMapping>& m) { return m && m->owner && !(*m->owner == ThisProcess()); }
 
 }  // namespace
 
@@ -239,22 +334,42 @@ fs::path NetworkRoot() {
   return *g_state.network;
 }
 
-DosResult MapDrive(char letter, const fs::path& hostRoot, std::string_view tag) {
+DosResult MapDrive(char letter, const fs::path& hostRoot, std::string_view tag, MapLife life) {
   letter = detail::ToUpperAscii(letter);
   if (!IsDriveLetter(letter)) return DOSERR_INVALID_DRIVE;
-  if (tag.find_first_of("\t\n") != std::string_view::npos || hostRoot.string().find('\n') != std::string::npos)
-    return DOSERR_INVALID_FUNCTION;
-  std::error_code ec;
-  fs::path root = fs::absolute(hostRoot, ec);
-  if (ec || !fs::is_directory(root, ec)) return DOSERR_PATH_NOT_FOUND;
+  fs::path root;
+  if (DosResult rc = CheckMapTarget(hostRoot, tag, root); rc != DOS_OK) return rc;
 
   std::lock_guard lock(g_mutex);
   // A letter with a local folder is a local drive; network drives are the other letters.
   if (HasLocalFolderLocked(letter)) return DOSERR_INVALID_DRIVE;
   return UpdateMappingsLocked([&](TMappingTable& table) -> DosResult {
-    table[Index(letter)] = TMapping{std::string(tag), root};
+    if (HeldByOtherRun(table[Index(letter)])) return DOSERR_ACCESS_DENIED;
+    table[Index(letter)] = MappingOf(tag, root, life);
     return DOS_OK;
   });
+}
+
+DosResult MapFreeDrive(char first, const fs::path& hostRoot, std::string_view tag, MapLife life, char& letter) {
+  letter = 0;
+  first = detail::ToUpperAscii(first);
+  if (!IsDriveLetter(first)) return DOSERR_INVALID_DRIVE;
+  fs::path root;
+  if (DosResult rc = CheckMapTarget(hostRoot, tag, root); rc != DOS_OK) return rc;
+
+  std::lock_guard lock(g_mutex);
+  char chosen = 0;
+  DosResult rc = UpdateMappingsLocked([&](TMappingTable& table) -> DosResult {
+    for (char c = first; c <= 'Z'; ++c)
+      if (!table[Index(c)] && !HasLocalFolderLocked(c)) {
+        table[Index(c)] = MappingOf(tag, root, life);
+        chosen = c;
+        return DOS_OK;
+      }
+    return DOSERR_INVALID_DRIVE;
+  });
+  if (rc == DOS_OK) letter = chosen;
+  return rc;
 }
 
 DosResult UnmapDrive(char letter) {
@@ -275,6 +390,10 @@ std::optional<DriveEntry> QueryDrive(char letter) {
 
 std::vector<DriveEntry> ListDrives() {
   std::lock_guard lock(g_mutex);
+  // A full look at the drives is where the mappings of ended runs are let go.
+  RefreshMappingsLocked();
+  TMappingTable seen = g_state.mapped;
+  if (DropEndedRuns(seen)) UpdateMappingsLocked([](TMappingTable&) -> DosResult { return DOS_OK; });
   std::vector<DriveEntry> drives;
   for (char letter = 'A'; letter <= 'Z'; ++letter)
     if (auto drive = QueryDriveLocked(letter)) drives.push_back(std::move(*drive));
@@ -340,6 +459,16 @@ void ResetForTests() {
 }
 
 namespace detail {
+
+void CrashPoint() {
+  static const long at = [] {
+    const char* value = std::getenv("KV_CRASH_AT");
+    return value != nullptr ? std::strtol(value, nullptr, 10) : 0L;
+  }();
+  if (at <= 0) return;
+  static std::atomic<long> seen{0};
+  if (++seen == at) ::_exit(137);
+}
 
 bool DriveRoot(char letter, fs::path& root, std::string* tag) {
   std::lock_guard lock(g_mutex);

@@ -35,6 +35,16 @@ bool IsComboBox(HWND window) {
   return std::string_view(name) == "COMBOBOX";
 }
 
+// What the control shows: a password edit shows its masking characters, never its text.
+std::string ShownText(HWND window) {
+  char name[32];
+  GetClassName(window, name, sizeof name);
+  if (std::string_view(name) == "EDIT")
+    if (const auto mask = static_cast<char>(SendMessage(window, EM_GETPASSWORDCHAR, 0, 0)); mask != 0)
+      return std::string(static_cast<std::size_t>(GetWindowTextLength(window)), mask);
+  return CaptionOf(window);
+}
+
 bool Matches(HWND window, const std::string& nameOrCaption) {
   if (!IsWindow(window)) return false;
   std::string resource = win::DialogResourceName(window);
@@ -248,7 +258,7 @@ std::string THeadlessDriver::NextStepText() const {
   return next_ < steps_.size() ? steps_[next_].Describe() : std::string("(no step left)");
 }
 
-void THeadlessDriver::Fail(const std::string& what) const { throw win::TRunAborted(what); }
+void THeadlessDriver::Fail(const std::string& what) const { win::AbortRun(what); }
 
 void THeadlessDriver::Record(const std::string& line) {
   transcript_.push_back(line);
@@ -457,7 +467,7 @@ void THeadlessDriver::Execute(const TStep& step) {
           line += " " + Quoted(item);
         }
       } else {
-        line += " " + Quoted(CaptionOf(control));
+        line += " " + Quoted(ShownText(control));
       }
       Record(line);
       return;

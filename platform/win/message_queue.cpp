@@ -126,7 +126,7 @@ void WaitForInput(WaitKind kind, HWND context) {
     return;
   }
   if (DesktopServeIdle()) return;
-  throw win::TRunAborted("the program waits for input and nothing can give it; shown: " + win::DescribeScreen());
+  win::AbortRun("the program waits for input and nothing can give it; shown: " + win::DescribeScreen());
 }
 
 }  // namespace win::detail

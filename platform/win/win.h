@@ -148,6 +148,11 @@ class TRunAborted : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Ends the run with TRunAborted(reason) after destroying this program's windows, so that their
+// WM_DESTROY runs the program's own shutdown path (what it took is given back). An abort while
+// they are being destroyed only throws.
+[[noreturn]] void AbortRun(const std::string& reason);
+
 // What the screen shows, for error messages: the active window's resource name and caption.
 std::string DescribeScreen();
 

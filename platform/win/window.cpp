@@ -320,6 +320,31 @@ BOOL DestroyWindow(HWND window) {
   return TRUE;
 }
 
+namespace win {
+
+void AbortRun(const std::string& reason) {
+  static bool aborting = false;
+  if (!aborting) {
+    aborting = true;
+    std::vector<HWND> windows;
+    for (auto& [key, entry] : Core().windows)
+      if (IsTopLevel(*entry) && !entry->destroying) windows.push_back(entry->handle);
+    for (HWND w : windows) {
+      TWindowEntry* entry = Find(w);
+      if (entry == nullptr || entry->destroying) continue;
+      try {
+        DestroyWindow(w);
+      } catch (const TRunAborted&) {
+        // a shutdown that waits for input cannot get it now; the next window still goes
+      }
+    }
+    aborting = false;
+  }
+  throw TRunAborted(reason);
+}
+
+}  // namespace win
+
 BOOL IsWindow(HWND window) {
   if (Find(window) != nullptr) return TRUE;
   return DesktopJoined() && DesktopQueryWindow(window) ? TRUE : FALSE;

@@ -3,7 +3,11 @@
 // is already attached as a console user, and the login dialog with its upper-casing, its refusals
 // and its cancellation, each of which leaves the workstation's connections as they should be.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -149,6 +153,84 @@ TEST_F(StartupTest, ACancelledLoginEndsSilentlyAndDropsTheConsolesAttachment) {
   EXPECT_EQ(run.transcript, expected);
   EXPECT_EQ(ServerConnections().find("GUEST"), std::string::npos) << "no connection of this workstation is left";
   EXPECT_EQ(Run("kvnet", {"show", "connections"}).out.find(DIST_SERVER), std::string::npos);
+}
+
+TEST_F(StartupTest, ARunTheDriverAbortsStillReleasesTheDriveItMapped) {
+  MakeDistributionServer();
+  LoginWorkstation(CONSOLE_USER, CONSOLE_PASSWORD);
+  const TProgramRun run = RunConsole("wait KVCONSOLE\nwait DLG_NEVER\n");
+  EXPECT_EQ(run.status, 3) << run.err;
+  // Released by the console's own shutdown, not left for the next look to find.
+  std::ifstream map(temp_ / "workstation" / "drives.map");
+  std::string line;
+  EXPECT_FALSE(std::getline(map, line)) << line;
+  EXPECT_EQ(MappedDrives(), std::vector<std::string>{});
+}
+
+TEST_F(StartupTest, DrivesLeftByConsolesThatDiedAreTakenBackAndTheWorkstationsStay) {
+  MakeDistributionServer();
+  LoginWorkstation(CONSOLE_USER, CONSOLE_PASSWORD);
+  // Every letter F-Y held by a console run that is gone, Z the workstation's own mapping.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string root = SysFile("").string();
+  std::string table;
+  for (char letter = 'F'; letter < 'Z'; ++letter)
+    table += std::string{letter} + "\tnetos:1\t" + root + "\t" + std::to_string(gone) + ".1\n";
+  table += "Z\tnetos:1\t" + root + "\n";
+  std::ofstream(temp_ / "workstation" / "drives.map", std::ios::binary) << table;
+
+  const TProgramRun run = RunConsole("wait KVCONSOLE\nmenu \"File>Exit\"\nend\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_FALSE(run.transcript.empty()) << run.err;
+  EXPECT_EQ(run.transcript[0], MAIN_WINDOW_SHOWN);
+  EXPECT_EQ(MappedDrives(), std::vector<std::string>{"Z:"});
+}
+
+// Two consoles started at once on one workstation, beside the workstation's own F: (as a login
+// script maps it): each takes a letter of its own, runs and ends cleanly, and neither takes away
+// the other's drive or F:.
+TEST_F(StartupTest, TwoConsolesAtOnceEachGetTheirOwnDrive) {
+  MakeDistributionServer();
+  LoginWorkstation(CONSOLE_USER, CONSOLE_PASSWORD);
+  ASSERT_EQ(Run("kvnet", {"map", "F:", std::string(DIST_SERVER) + "/SYS:"}).status, 0);
+  const std::string bin = std::getenv("KV_BIN_DIR") != nullptr ? std::getenv("KV_BIN_DIR") : ".";
+  const std::string kvc = bin + "/kvc";
+  constexpr int ROUNDS = 4;
+  for (int round = 0; round < ROUNDS; ++round) {
+    pid_t pids[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+      const std::filesystem::path script = temp_ / ("script" + std::to_string(i) + ".txt");
+      const std::filesystem::path trace = temp_ / ("trace" + std::to_string(i) + ".txt");
+      std::ofstream(script, std::ios::binary | std::ios::trunc) << "wait KVCONSOLE\nshow 106\nmenu \"File>Exit\"\nend\n";
+      std::filesystem::remove(trace);
+      pids[i] = ::fork();
+      ASSERT_GE(pids[i], 0);
+      if (pids[i] == 0) {
+        ::setenv("KV_UI_SCRIPT", script.c_str(), 1);
+        ::setenv("KV_UI_TRACE", trace.c_str(), 1);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::execl(kvc.c_str(), kvc.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+    }
+    for (int i = 0; i < 2; ++i) {
+      int status = -1;
+      ASSERT_EQ(::waitpid(pids[i], &status, 0), pids[i]);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << " console " << i;
+      std::ifstream trace(temp_ / ("trace" + std::to_string(i) + ".txt"));
+      std::string first, second;
+      std::getline(trace, first);
+      std::getline(trace, second);
+      EXPECT_EQ(first, MAIN_WINDOW_SHOWN) << "round " << round << " console " << i;
+      EXPECT_EQ(second, "show 106") << "round " << round << " console " << i;
+    }
+    EXPECT_EQ(MappedDrives(), std::vector<std::string>{"F:"}) << "round " << round;
+  }
 }
 
 }  // namespace

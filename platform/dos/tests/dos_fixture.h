@@ -35,6 +35,8 @@ class TDosTest : public ::testing::Test {
 //   hold PATH MODE   open and keep the file open until stdin closes
 //   open PATH MODE   open, print the result and exit
 //   map L ROOT TAG / unmap L / query L / resolve PATH / now
+//   mapfree FIRST ROOT TAG run|workstation   map the first free letter, print "rc letter"
+//   mapfreehold ...  the same, then keep running until stdin closes
 class THelperProcess {
  public:
   explicit THelperProcess(const std::vector<std::string>& args);

@@ -26,6 +26,18 @@ int main(int argc, char** argv) {
   }
   if (command == "map") {
     std::printf("%u\n", dos::MapDrive(arg(2)[0], arg(3), arg(4)));
+  } else if (command == "mapfree" || command == "mapfreehold") {
+    // mapfree FIRST ROOT TAG run|workstation: prints the result and the letter taken.
+    char letter = 0;
+    const auto life = arg(5) == "run" ? dos::MapLife::ThisRun : dos::MapLife::Workstation;
+    auto rc = dos::MapFreeDrive(arg(2)[0], arg(3), arg(4), life, letter);
+    std::printf("%u %c\n", rc, letter == 0 ? '-' : letter);
+    std::fflush(stdout);
+    if (command == "mapfreehold") {
+      char c;
+      while (::read(0, &c, 1) > 0) {
+      }
+    }
   } else if (command == "unmap") {
     std::printf("%u\n", dos::UnmapDrive(arg(2)[0]));
   } else if (command == "query") {

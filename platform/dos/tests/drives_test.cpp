@@ -2,7 +2,11 @@
 // directories.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <memory>
+#include <set>
 #include <filesystem>
 #include <string>
 
@@ -147,6 +151,78 @@ TEST_F(DrivesTest, AnotherProcessSeesMappingsAtOnce) {
   ASSERT_EQ(RunHelper({"unmap", "G"}), "0");
   EXPECT_FALSE(QueryDrive('G'));
   EXPECT_EQ(GetCurrentDrive(), 'C');
+}
+
+TEST_F(DrivesTest, ProcessesChoosingAFreeLetterAtOnceGetDifferentLetters) {
+  fs::path root = Temp() / "net" / "SYS";
+  fs::create_directories(root);
+  constexpr int COUNT = 8;
+  std::vector<std::unique_ptr<THelperProcess>> helpers;
+  for (int i = 0; i < COUNT; ++i)
+    helpers.push_back(std::make_unique<THelperProcess>(
+        std::vector<std::string>{"mapfreehold", "F", root.string(), "t" + std::to_string(i), "run"}));
+  std::set<std::string> letters;
+  for (auto& helper : helpers) {
+    std::string line = helper->ReadLine();
+    ASSERT_EQ(line.substr(0, 2), "0 ") << line;
+    letters.insert(line.substr(2));
+  }
+  EXPECT_EQ(letters.size(), static_cast<std::size_t>(COUNT));
+  // Each kept the mapping it was given: none replaced another's.
+  std::set<std::string> tags;
+  for (const DriveEntry& drive : ListDrives())
+    if (drive.network) tags.insert(drive.tag);
+  EXPECT_EQ(tags.size(), static_cast<std::size_t>(COUNT));
+  for (auto& helper : helpers) {
+    helper->CloseInput();
+    helper->Wait();
+  }
+}
+
+TEST_F(DrivesTest, AMappingForARunGoesWithItsProcessAndAWorkstationMappingStays) {
+  fs::path root = Temp() / "net" / "SYS";
+  fs::create_directories(root);
+  ASSERT_EQ(RunHelper({"mapfree", "F", root.string(), "kept", "workstation"}), "0 F");
+
+  THelperProcess running({"mapfreehold", "F", root.string(), "run", "run"});
+  ASSERT_EQ(running.ReadLine(), "0 G");
+  // Another running process's mapping is neither replaced nor handed out again.
+  EXPECT_EQ(MapDrive('G', root, "mine"), DOSERR_ACCESS_DENIED);
+  char letter = 0;
+  ASSERT_EQ(MapFreeDrive('F', root, "mine", MapLife::ThisRun, letter), DOS_OK);
+  EXPECT_EQ(letter, 'H');
+  ASSERT_EQ(UnmapDrive('H'), DOS_OK);
+  running.CloseInput();
+  running.Wait();
+
+  // Once the process has ended its letter is free for the next one; the workstation's stays.
+  EXPECT_EQ(RunHelper({"mapfree", "F", root.string(), "next", "run"}), "0 G");
+  std::vector<DriveEntry> drives = ListDrives();
+  ASSERT_TRUE(QueryDrive('F'));
+  EXPECT_EQ(QueryDrive('F')->tag, "kept");
+  EXPECT_FALSE(QueryDrive('G'));
+  EXPECT_EQ(ReadHostFile(Workstation() / "drives.map").find("\tnext\t"), std::string::npos);
+
+  // Mapping over our own run's mapping, or over the workstation's, is a plain replace.
+  ASSERT_EQ(MapFreeDrive('G', root, "mine", MapLife::ThisRun, letter), DOS_OK);
+  EXPECT_EQ(MapDrive(letter, root, "again", MapLife::ThisRun), DOS_OK);
+  EXPECT_EQ(MapDrive('F', root, "replaced"), DOS_OK);
+}
+
+TEST_F(DrivesTest, ARunMappingOfAReusedProcessNumberCountsAsEnded) {
+  fs::path root = Temp() / "net" / "SYS";
+  fs::create_directories(root);
+  // This process's pid with another start time: the process that mapped it is gone.
+  WriteHostFile(Workstation() / "drives.map",
+                "F\tstale\t" + root.string() + "\t" + std::to_string(::getpid()) + ".1\n" +
+                    "G\tkept\t" + root.string() + "\n" + "H\tbad\t" + root.string() + "\tnot-an-owner\n");
+  std::vector<DriveEntry> drives = ListDrives();
+  ASSERT_EQ(drives.size(), 2u);  // C: and G:
+  EXPECT_EQ(drives[1].letter, 'G');
+  char letter = 0;
+  ASSERT_EQ(MapFreeDrive('F', root, "new", MapLife::ThisRun, letter), DOS_OK);
+  EXPECT_EQ(letter, 'F');
+  EXPECT_EQ(MapDrive('I', Temp() / "tab\tname"), DOSERR_INVALID_FUNCTION);
 }
 
 }  // namespace

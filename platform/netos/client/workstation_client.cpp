@@ -7,6 +7,7 @@
 #include "platform/netos/client/workstation_client.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/dos/ascii.h"
 #include "platform/dos/dos.h"
@@ -27,6 +28,8 @@ CREATE TABLE IF NOT EXISTS mappings(
 )sql";
 
 constexpr const char* TAG_PREFIX = "netos:";
+
+std::atomic<bool> g_keepMappings{false};
 
 bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
 char UpperLetter(char c) { return dos::ToUpperAscii(c); }
@@ -83,6 +86,12 @@ std::unique_lock<std::recursive_mutex> TWorkstationClient::Lock() { return std::
 
 bool TWorkstationClient::EnsureOpen() {
   return db_.IsOpen() || db_.Open(root_ / "netclient.db", true, CLIENT_SCHEMA);
+}
+
+void TWorkstationClient::KeepMappingsForWorkstation(bool keep) { g_keepMappings.store(keep); }
+
+dos::MapLife TWorkstationClient::MappingLife() {
+  return g_keepMappings.load() ? dos::MapLife::Workstation : dos::MapLife::ThisRun;
 }
 
 std::string TWorkstationClient::MappingTag(std::uint16_t id) const { return TAG_PREFIX + std::to_string(id); }
@@ -412,23 +421,25 @@ KrResult TWorkstationClient::MapDrive(std::uint16_t id, std::string_view path, c
   if (!target.isDirectory) return KR_INVALID_PATH;
 
   char chosen = UpperLetter(letter);
-  if (chosen == 0) {
-    for (char c = FIRST_NETWORK_LETTER; c <= 'Z' && chosen == 0; ++c)
-      if (!dos::QueryDrive(c)) chosen = c;
-    if (chosen == 0) return KR_NO_FREE_DRIVE;
-  } else if (!IsLetter(chosen)) {
-    return KR_INVALID_DRIVE;
-  } else if (auto drive = dos::QueryDrive(chosen); drive && !drive->network) {
-    return KR_NOT_NETWORK_DRIVE;
-  }
+  if (chosen != 0 && !IsLetter(chosen)) return KR_INVALID_DRIVE;
+  if (chosen != 0)
+    if (auto drive = dos::QueryDrive(chosen); drive && !drive->network) return KR_NOT_NETWORK_DRIVE;
 
+  const dos::MapLife life = MappingLife();
   TTransaction tx(db_);
   if (!tx.Began()) return KR_SERVER_FAILURE;
+  // The letter is chosen and taken in the DOS layer in one step, under the workstation's lock:
+  // two processes choosing at once get two letters.
+  if (chosen == 0) {
+    dos::DosResult rc = dos::MapFreeDrive(FIRST_NETWORK_LETTER, target.hostPath, MappingTag(id), life, chosen);
+    if (rc == dos::DOSERR_INVALID_DRIVE) return KR_NO_FREE_DRIVE;
+    if (rc != dos::DOS_OK) return KR_INVALID_DRIVE;
+  } else if (dos::MapDrive(chosen, target.hostPath, MappingTag(id), life) != dos::DOS_OK) {
+    return KR_INVALID_DRIVE;
+  }
   TStatement st(db_.Handle(), "INSERT OR REPLACE INTO mappings(letter, connection, volume, path) VALUES(?, ?, ?, ?)");
-  if (!st.Bind(1, std::string_view(&chosen, 1)).Bind(2, id).Bind(3, target.volume).Bind(4, target.path).Run())
-    return KR_SERVER_FAILURE;
-  if (dos::MapDrive(chosen, target.hostPath, MappingTag(id)) != dos::DOS_OK) return KR_INVALID_DRIVE;
-  if (!tx.Commit()) {
+  if (!st.Bind(1, std::string_view(&chosen, 1)).Bind(2, id).Bind(3, target.volume).Bind(4, target.path).Run() ||
+      !tx.Commit()) {
     dos::UnmapDrive(chosen);
     return KR_SERVER_FAILURE;
   }

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -89,7 +90,10 @@ class TWorkstationClient {
   KrResult ResolveNetworkPath(std::uint16_t id, std::uint8_t directoryHandle, std::string_view path, bool mustExist,
                               TServer*& server, ServerPath& out);
 
-  // Maps `letter` (0: the first free from F) to a directory of the connection's server.
+  // Maps `letter` (0: the first free from F) to a directory of the connection's server. The
+  // mapping lasts for this process's run (it is let go once the process has ended), unless the
+  // process keeps its mappings for the workstation, as the login script's commands do.
+  static void KeepMappingsForWorkstation(bool keep);
   KrResult MapDrive(std::uint16_t id, std::string_view path, char& letter);
   KrResult UnmapDrive(char letter);
   KrResult QueryDrive(char letter, DriveMapping& mapping);
@@ -97,6 +101,7 @@ class TWorkstationClient {
 
  private:
   explicit TWorkstationClient(std::filesystem::path root);
+  static dos::MapLife MappingLife();
   bool EnsureOpen();
   KrResult OpenServer(std::string_view name, TServer*& server);
   KrResult DropConnectionLocked(const ClientConnection& connection);

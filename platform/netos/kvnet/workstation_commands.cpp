@@ -69,6 +69,8 @@ int RunMap(const TArguments& args) {
   std::string server = target.substr(0, slash);
   std::uint16_t connection = 0;
   if (KrResult rc = KrFindServerConnection(server, connection); rc != KR_SUCCESS) return Refused("map " + server, rc);
+  // The workstation's own mapping, as a login script made it: it stays after kvnet ends.
+  netos::TWorkstationClient::KeepMappingsForWorkstation(true);
   if (KrResult rc = KrMapDrive(connection, 255, target, KR_MAP_DRIVE, 0, letter); rc != KR_SUCCESS)
     return Refused("map " + target, rc);
   std::cout << letter << ": = " << netos::UpperName(target) << "\n";

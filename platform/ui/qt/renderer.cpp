@@ -209,7 +209,7 @@ void TQtRenderer::Abort(std::string reason) {
 }
 
 void TQtRenderer::CheckAbort() {
-  if (aborting_) throw win::TRunAborted(abortReason_);
+  if (aborting_) win::AbortRun(abortReason_);
 }
 
 void TQtRenderer::RunNextAction() {

@@ -33,6 +33,7 @@ void RegisterTemplates() {
       {ID_RADIO_B, "BorRadio", "Push", BS_AUTORADIOBUTTON, 5, 82, 60, 10},
       {ID_GROUP, "BorShade", "Method", BS_GROUPBOX | WS_GROUP, 0, 65, 70, 30},
       {ID_SCROLL, "SCROLLBAR", "", SBS_HORZ, 90, 85, 70, 10},
+      {ID_SECRET, "EDIT", "", WS_TABSTOP | ES_PASSWORD, 165, 70, 70, 12},
       {ID_NESTED, "BUTTON", "&Nested...", WS_TABSTOP | BS_PUSHBUTTON, 5, 110, 50, 14},
       {ID_ASK, "BUTTON", "A&sk", WS_TABSTOP | BS_PUSHBUTTON, 60, 110, 50, 14},
       {ID_COPY, "BUTTON", "&Copy", WS_TABSTOP | BS_PUSHBUTTON, 115, 110, 50, 14},
@@ -213,6 +214,12 @@ class TDemoWindow : public owl::TDialog {
 
   void StartTimer(owl::TMessage&) { SetTimer(HWindow, 1, 1000, nullptr); }
 
+  void Stopped(owl::TMessage& msg) {
+    std::printf("main window destroyed\n");
+    std::fflush(stdout);
+    DefaultProcessing(msg);
+  }
+
   void Tick(owl::TMessage& msg) {
     if (msg.WParam != 1) return;
     ++tickCount_;
@@ -288,6 +295,7 @@ DEFINE_RESPONSE_TABLE(TDemoWindow, owl::TDialog)
   EV_CHILD(ID_BROADCAST, Broadcast),
   EV_CHILD(ID_TIMER, StartTimer),
   EV_MESSAGE(WM_TIMER, Tick),
+  EV_MESSAGE(WM_DESTROY, Stopped),
   EV_COMMAND(998, Help),
   EV_COMMAND(owl::CM_EXIT, Ok),
 END_RESPONSE_TABLE;

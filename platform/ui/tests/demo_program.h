@@ -21,6 +21,7 @@ enum : int {
   ID_RADIO_B = 110,
   ID_GROUP = 111,
   ID_SCROLL = 112,
+  ID_SECRET = 113,     // password edit
   ID_NESTED = 120,     // runs the nested modal dialog
   ID_ASK = 121,        // asks a question in a message box
   ID_COPY = 122,       // a long copy under a modeless progress window
@@ -33,6 +34,7 @@ enum : int {
 
 constexpr int COPY_BLOCKS = 1000;
 
+// The main window prints "main window destroyed" on WM_DESTROY, the program's shutdown path.
 // The program's entry; the summary of what the user left in the dialog is in Summary() after it.
 int DemoMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
 const std::string& Summary();

@@ -82,6 +82,14 @@ TEST_F(DriverTest, DrivesEveryControlThroughTheProgramsOwnPaths) {
   EXPECT_EQ(driver->Transcript(), expected);
 }
 
+TEST_F(DriverTest, AShownPasswordEditGivesItsMaskNeverItsText) {
+  THeadlessDriver* driver = nullptr;
+  std::string error = Run({Wait("DLG_DEMO"), Type(ID_SECRET, "hunter2"), Show(ID_SECRET), Close(), End()}, &driver);
+  ASSERT_EQ(error, "");
+  std::vector<std::string> expected = {"dialog DLG_DEMO \"Demo of Every Control\"", "show 113 \"*******\""};
+  EXPECT_EQ(driver->Transcript(), expected);
+}
+
 TEST_F(DriverTest, TheInsertIndexOfTheSortedListIsShownAsTheProgramGotIt) {
   std::string error = Run({Wait("DLG_DEMO"), Type(ID_NAME, "m"), Click(ID_ADD), Type(ID_NAME, "a"), Click(ID_ADD),
                            Type(ID_NAME, "z"), Click(ID_ADD), Type(ID_NAME, "b"), Click(ID_ADD), Close(), End()});

@@ -74,6 +74,8 @@ TEST(ProcessTest, AScriptThatGoesWrongExitsNonZeroNamingTheUnexpectedDialog) {
   EXPECT_NE(run.err.find("unexpected dialog DLG_NESTED \"Nested\""), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("line 3: wait \"DLG_SOMETHING_ELSE\""), std::string::npos) << run.err;
   EXPECT_NE(run.trace.find("dialog DLG_NESTED \"Nested\""), std::string::npos) << "what was shown is in the transcript";
+  // The aborted run still went through the program's own shutdown: its windows were destroyed.
+  EXPECT_NE(run.out.find("main window destroyed"), std::string::npos) << run.out;
 }
 
 TEST(ProcessTest, ABadScriptAndStepsLeftAtTheEndAreFailuresToo) {

@@ -296,6 +296,36 @@ TEST(KvepathRuns, ASecondAddChangesNothingAndSaysSo) {
   EXPECT_EQ(sandbox.Contents(), edited);
 }
 
+TEST(KvepathRuns, AKillAtAnyWriteOrRenameLeavesTheOldFileOrTheNewAndTheNextRunFinishes) {
+  const std::string before = Dos("PATH C:\\DOS\nSET PATH=%PATH%;C:\\NET\n");
+  const std::string after = Dos("PATH C:\\DOS;C:\\APP\nSET PATH=%PATH%;C:\\NET;C:\\APP\n");
+  const std::map<std::string, std::string> edited = {{"C:\\AUTOEXEC.BAT", after}};
+  int crashes = 0;
+  bool finished = false;
+  for (int point = 1; point <= 1000 && !finished; ++point) {
+    SCOPED_TRACE("killed at point " + std::to_string(point));
+    TSandbox sandbox;
+    sandbox.Write({{"C:\\AUTOEXEC.BAT", before}});
+    ::setenv("KV_CRASH_AT", std::to_string(point).c_str(), 1);
+    const TRunResult killed = sandbox.Run({"C:\\APP"});
+    ::unsetenv("KV_CRASH_AT");
+    if (killed.exitCode == 0) {  // past its last point: the run went through
+      EXPECT_EQ(sandbox.Contents(), edited);
+      finished = true;
+      continue;
+    }
+    ASSERT_EQ(killed.exitCode, 137);
+    ++crashes;
+    const std::string left = sandbox.Contents()["C:\\AUTOEXEC.BAT"];
+    EXPECT_TRUE(left == before || left == after) << left;
+    const TRunResult next = sandbox.Run({"C:\\APP"});
+    EXPECT_EQ(next.exitCode, left == after ? 113 : 0);
+    EXPECT_EQ(sandbox.Contents(), edited) << "nothing of the killed run is left";
+  }
+  EXPECT_TRUE(finished) << "a run past its last write";
+  EXPECT_GE(crashes, 2) << "the rewrite writes and renames";
+}
+
 TEST(KvepathRuns, UsageTextNamesTheProgramAndTheDefaults) {
   const std::string usage =
       "Usage: kvepath [option] <path> [<variable> [<infile> [<outfile> ]]]\n\n"

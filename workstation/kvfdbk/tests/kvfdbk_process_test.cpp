@@ -82,6 +82,32 @@ TEST_P(KvfdbkClientTest, EachRunCountsAndQueuesOneStartedJob) {
 
 INSTANTIATE_TEST_SUITE_P(Clients, KvfdbkClientTest, ::testing::Values("shell", "requester"));
 
+TEST_F(KvfdbkTest, AKillAtAnyWriteOrRenameLeavesTheListOldOrNewAndTheNextRunCounts) {
+  // A count that carries into its high byte, so a record written in pieces shows.
+  list_ = ListRecord("0FF", "ALICE", 0) + ListRecord("1A3", "JSMITH", 255) + ListRecord("2", "BOB", 1);
+  int crashes = 0;
+  bool finished = false;
+  for (int point = 1; point <= 1000 && !finished; ++point) {
+    SCOPED_TRACE("killed at point " + std::to_string(point));
+    WriteFile(ListPath(), list_);
+    const TRunResult killed = Feedback({"7", "2", "SCRIPT.LOG", "JOB"}, {{"KV_CRASH_AT", std::to_string(point)}});
+    if (killed.exitCode == 0) {  // past its last point: the run went through
+      EXPECT_EQ(ReadFile(ListPath()), ListCounted(256));
+      finished = true;
+      continue;
+    }
+    ASSERT_EQ(killed.exitCode, 137);
+    ++crashes;
+    const std::string left = ReadFile(ListPath());
+    ASSERT_TRUE(left == list_ || left == ListCounted(256));
+    const TRunResult next = Feedback({"7", "2", "SCRIPT.LOG", "JOB"});
+    EXPECT_EQ(next.exitCode, 0);
+    EXPECT_EQ(ReadFile(ListPath()), ListCounted(left == list_ ? 256 : 257));
+  }
+  EXPECT_TRUE(finished) << "a run past its last write";
+  EXPECT_GE(crashes, 1) << "the list's record is written";
+}
+
 TEST_F(KvfdbkTest, RefusedArgumentsTouchNothing) {
   const std::string usage = "USAGE:\n   kvfdbk <ret code> <log rec num> <log filename> <sfl filename>\n";
   const struct {
