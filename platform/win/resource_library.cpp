@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "platform/dos/ascii.h"
+#include "platform/dos/dos.h"
 #include "platform/win/core.h"
 
 namespace win::detail {
@@ -170,4 +171,9 @@ int GetModuleFileName(HINSTANCE, LPSTR buffer, int room) {
   std::string path = startDir;
   if (path.back() != '\\') path += '\\';
   return CopyToBuffer(path + dos::ToUpperAscii(exe.filename().string()) + ".EXE", buffer, room);
+}
+
+UINT GetWindowsDirectory(LPSTR buffer, UINT room) {
+  dos::MakeDirectory("C:\\WINDOWS");
+  return static_cast<UINT>(CopyToBuffer("C:\\WINDOWS", buffer, static_cast<int>(room)));
 }
