@@ -278,6 +278,10 @@ HWND THeadlessDriver::ControlOf(const TStep& step, bool mustBeEnabled) const {
 
 void THeadlessDriver::OnDialogShown(HWND dialog) {
   Record("dialog " + DescribeWindow(dialog));
+  if (next_ == shownWait_ && !IsWindow(shownDialog_)) {
+    ++next_;  // the dialog before came and went: its showing was its wait
+    shownWait_ = static_cast<std::size_t>(-1);
+  }
   if (next_ < steps_.size() && steps_[next_].kind == StepKind::Wait && Matches(dialog, steps_[next_].text)) {
     shownWait_ = next_;
     shownDialog_ = dialog;
