@@ -129,4 +129,34 @@ TEST_F(KvinstProcessTest, WithoutProgramManagerTheFailureIsShownAndTheProfileEnt
   EXPECT_EQ(KrFindServerConnection("OTHER", connection), KR_SUCCESS);
 }
 
+TEST_F(KvinstProcessTest, AUserWithoutSupervisorRightsIsRefusedAndTheDialogStaysForAnother) {
+  MakeUser("DIST", "GUEST", "PW");
+  std::string transcript;
+  const int status = RunInstaller(
+      "wait DLG_MAIN\n"
+      "click 102\n"
+      "wait DLG_DLOGIN\n"
+      "type 103 \"dist\"\n"
+      "type 104 \"guest\"\n"
+      "type 107 \"pw\"\n"
+      "click IDOK\n"
+      "msgbox \"You have logged in with a user that does not have SUPERVISOR rights.*\" \"ERROR\" -> OK\n"
+      "settext 103 \"\"\n"
+      "click IDOK\n"
+      "msgbox \"You must enter a file server name!\" \"ERROR\" -> OK\n"
+      "settext 103 \"dist\"\n"
+      "settext 104 \"supervisor\"\n"
+      "settext 107 \"supersecret\"\n"
+      "click IDOK\n"
+      "wait DLG_MAIN\n"
+      "menu 101\n"
+      "end\n",
+      transcript);
+  ASSERT_EQ(status, 0) << transcript;
+  const std::string log = ReadHostFile(Local("KVINST.LOG"));
+  EXPECT_NE(log.find("(KVINST.EXE) Mon Dec 21 10:00:00 2026\r\n   You have logged in with a user"), std::string::npos) << log;
+  std::uint16_t connection = 0;
+  EXPECT_EQ(KrFindServerConnection("DIST", connection), KR_NOT_ATTACHED) << "Exit logs the installer out";
+}
+
 }  // namespace
