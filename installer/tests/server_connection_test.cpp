@@ -9,6 +9,7 @@
 
 #include "installer/install_log.h"
 #include "platform/dos/dos.h"
+#include "platform/netos/krnetapi.h"
 #include "platform/netos/tests/net_fixture.h"
 #include "platform/win/win.h"
 
@@ -182,6 +183,35 @@ TEST_F(ServerConnectionTest, FreeSpaceAndMarkersAreReadOnTheInstallVolumeDrive) 
     EXPECT_EQ(hasCode, c.hasCode);
     EXPECT_EQ(noUpgrade, c.noUpgrade);
   }
+}
+
+TEST_F(ServerConnectionTest, AStagingLoginTracesItsStepsAndLeavesTheDistributionServerCurrent) {
+  MakeServer("STAGE1");
+  ASSERT_EQ(Connect("DIST", "SUPERVISOR", SUPERVISOR_PASSWORD), 0);
+  TServerState& staging = g_install.staging;
+  ASSERT_EQ(ConnectStagingServer(nullptr, "STAGE1", "SUPERVISOR", SUPERVISOR_PASSWORD, staging.connection,
+                                 staging.alreadyAttached),
+            0);
+  EXPECT_NE(staging.connection, g_install.dist.connection);
+  EXPECT_EQ(KrCurrentConnection(), staging.connection) << "the staging steps work on it";
+  EXPECT_NE(staging.sysDrive, g_install.dist.sysDrive);
+  const std::string log = Log();
+  for (const char* line : {"   We are about to point at server STAGE1 using user SUPERVISOR.  connID = 0 ",
+                           "   We are not already attached. Logging in to STAGE1, using user SUPERVISOR. ",
+                           "   Login was successful to server STAGE1", "   We are mapping a drive on server STAGE1, path=SYS:"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  EXPECT_NE(log.find(std::string("on server STAGE1 Drive letter = ") + staging.sysDrive), std::string::npos);
+
+  DisconnectStagingServer(staging.connection, staging.alreadyAttached);
+  EXPECT_FALSE(Attached("STAGE1"));
+  EXPECT_EQ(KrCurrentConnection(), g_install.dist.connection);
+
+  shown_ = win::MessageBoxLog().size();
+  EXPECT_NE(ConnectStagingServer(nullptr, "STAGE1", "SUPERVISOR", "WRONG", staging.connection, staging.alreadyAttached), 0);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Could not login to server STAGE1 as user SUPERVISOR. Error = " +
+                                              std::to_string(KR_WRONG_PASSWORD)});
+  EXPECT_FALSE(Attached("STAGE1"));
+  EXPECT_EQ(KrCurrentConnection(), g_install.dist.connection) << "a failed login goes back to the distribution server";
 }
 
 }  // namespace
