@@ -187,6 +187,8 @@ TEST_F(ServerConnectionTest, FreeSpaceAndMarkersAreReadOnTheInstallVolumeDrive) 
 
 TEST_F(ServerConnectionTest, AStagingLoginTracesItsStepsAndLeavesTheDistributionServerCurrent) {
   MakeServer("STAGE1");
+  MakeServer("OTHER");
+  LoginAs("OTHER", "SUPERVISOR", SUPERVISOR_PASSWORD);  // the primary connection, not the one to go back to
   ASSERT_EQ(Connect("DIST", "SUPERVISOR", SUPERVISOR_PASSWORD), 0);
   TServerState& staging = g_install.staging;
   ASSERT_EQ(ConnectStagingServer(nullptr, "STAGE1", "SUPERVISOR", SUPERVISOR_PASSWORD, staging.connection,
