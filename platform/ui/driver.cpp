@@ -284,14 +284,25 @@ HWND THeadlessDriver::ControlOf(const TStep& step, bool mustBeEnabled) const {
 
 void THeadlessDriver::OnDialogShown(HWND dialog) {
   Record("dialog " + DescribeWindow(dialog));
+  if (next_ == shownWait_ && !IsWindow(shownDialog_)) {
+    ++next_;  // the dialog before came and went: its showing was its wait
+    shownWait_ = static_cast<std::size_t>(-1);
+  }
   if (next_ < steps_.size() && steps_[next_].kind == StepKind::Wait && Matches(dialog, steps_[next_].text)) {
     shownWait_ = next_;
+    shownDialog_ = dialog;
     return;
   }
   Fail("unexpected dialog " + DescribeWindow(dialog) + "; the script's next step: " + NextStepText());
 }
 
 std::optional<int> THeadlessDriver::OnMessageBox(const win::MessageBoxEntry& box) {
+  // A box over a dialog just shown, before any idle point: the showing was the dialog's wait.
+  if (next_ == shownWait_) {
+    target_ = shownDialog_;
+    ++next_;
+    shownWait_ = static_cast<std::size_t>(-1);
+  }
   std::string shown = "message box " + Quoted(box.text) + " " + Quoted(box.caption) + " [" + ButtonWords(box.style) + "]";
   if (next_ >= steps_.size() || steps_[next_].kind != StepKind::MessageBox) {
     Record("msgbox " + Quoted(box.text) + " " + Quoted(box.caption) + " [" + ButtonWords(box.style) + "] -> (unexpected)");
@@ -325,6 +336,12 @@ bool THeadlessDriver::OnWaitForInput(win::WaitKind kind, HWND) {
   const TStep& step = steps_[next_];
   switch (step.kind) {
     case StepKind::Wait: {
+      // A dialog that came and went between two idle points was awaited by its showing.
+      if (next_ == shownWait_ && !IsWindow(shownDialog_)) {
+        ++next_;
+        shownWait_ = static_cast<std::size_t>(-1);
+        return OnWaitForInput(kind, nullptr);
+      }
       HWND found = nullptr;
       if (Matches(GetActiveWindow(), step.text) && IsWindowVisible(GetActiveWindow())) found = GetActiveWindow();
       if (found != nullptr) {

@@ -109,6 +109,7 @@ class THeadlessDriver : public win::TWindowObserver {
   std::vector<TStep> steps_;
   std::size_t next_ = 0;
   std::size_t shownWait_ = static_cast<std::size_t>(-1);  // the wait step a showing matched
+  HWND shownDialog_ = nullptr;                            // the dialog of that showing
   int rounds_ = 0;
   HWND target_ = nullptr;
   bool attached_ = false;

@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "platform/dos/ascii.h"
+#include "platform/dos/dos.h"
 #include "platform/win/core.h"
 
 namespace win::detail {
@@ -156,8 +159,21 @@ int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int room) {
   return CopyToBuffer(found->text, buffer, room);
 }
 
+// A program started from a drive of the workstation knows itself by that DOS path: KV_START_DIR
+// names the directory ("A:\\", "F:\\KELVAN\\KVINST") and the name is the program's, upper-cased,
+// with ".EXE". Without it the host path is all there is.
 int GetModuleFileName(HINSTANCE, LPSTR buffer, int room) {
   std::error_code error;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return CopyToBuffer(error ? std::string() : exe.string(), buffer, room);
+  if (error) return CopyToBuffer(std::string(), buffer, room);
+  const char* startDir = std::getenv("KV_START_DIR");
+  if (startDir == nullptr || *startDir == 0) return CopyToBuffer(exe.string(), buffer, room);
+  std::string path = startDir;
+  if (path.back() != '\\') path += '\\';
+  return CopyToBuffer(path + dos::ToUpperAscii(exe.filename().string()) + ".EXE", buffer, room);
+}
+
+UINT GetWindowsDirectory(LPSTR buffer, UINT room) {
+  dos::MakeDirectory("C:\\WINDOWS");
+  return static_cast<UINT>(CopyToBuffer("C:\\WINDOWS", buffer, static_cast<int>(room)));
 }

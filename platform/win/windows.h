@@ -917,6 +917,8 @@ BOOL FreeLibrary(HINSTANCE library);
 int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int room);
 constexpr std::uintptr_t HINSTANCE_ERROR = 32;
 int GetModuleFileName(HINSTANCE instance, LPSTR buffer, int room);
+// "C:\\WINDOWS", made when the workstation has none yet; the characters stored.
+UINT GetWindowsDirectory(LPSTR buffer, UINT room);
 
 // Global memory.
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);

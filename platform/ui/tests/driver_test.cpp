@@ -142,4 +142,56 @@ TEST_F(DriverTest, AWaitAtABusyPumpIsBounded) {
       << error;
 }
 
+// Dialogs that come and go before an idle point: DLG_BOXED puts up a box from its first posted
+// message and closes after it, DLG_GONE closes at once; DLG_STAYS waits for the user.
+BOOL CALLBACK ClosingDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    PostMessage(dialog, WM_USER, 0, 0);
+    return TRUE;
+  }
+  if (message != WM_USER) return FALSE;
+  char caption[32] = {};
+  GetWindowText(dialog, caption, sizeof caption);
+  if (std::string(caption) == "Boxed") MessageBox(dialog, "Done.", "Brief", MB_OK);
+  EndDialog(dialog, IDOK);
+  return TRUE;
+}
+
+BOOL CALLBACK StayingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+    EndDialog(dialog, IDCANCEL);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(DriverTest, ADialogGoneBeforeAnIdlePointWasAwaitedByItsShowing) {
+  for (const char* name : {"DLG_BOXED", "DLG_GONE", "DLG_STAYS"}) {
+    win::DialogTemplate dialog;
+    dialog.resourceName = name;
+    dialog.caption = std::string(name) == "DLG_BOXED" ? "Boxed" : "Plain";
+    dialog.cx = 100;
+    dialog.cy = 40;
+    dialog.controls = {{IDCANCEL, "BUTTON", "Cancel", BS_PUSHBUTTON, 10, 10, 40, 14}};
+    win::RegisterDialogTemplate(dialog);
+  }
+  THeadlessDriver driver({Wait("DLG_BOXED"), ExpectMessageBox("Done.", "Brief", IDOK), Wait("DLG_GONE"),
+                          Wait("DLG_STAYS"), Click(IDCANCEL), End()});
+  driver.Attach();
+  int result = -1;
+  std::string error;
+  try {
+    DialogBox(win::ProgramInstance(), "DLG_BOXED", nullptr, ClosingDialogProc);
+    DialogBox(win::ProgramInstance(), "DLG_GONE", nullptr, ClosingDialogProc);
+    result = DialogBox(win::ProgramInstance(), "DLG_STAYS", nullptr, StayingDialogProc);
+  } catch (const win::TRunAborted& aborted) {
+    error = aborted.what();
+  }
+  driver.Detach();
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_TRUE(driver.Finished());
+}
+
 }  // namespace
