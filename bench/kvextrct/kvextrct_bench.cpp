@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,12 +33,18 @@ using Clock = std::chrono::steady_clock;
 constexpr int FULL_LOG = 65535;
 constexpr int SMALL_LOG = 4096;
 
-std::vector<wsacc::LogRecord> Records(int count) {
-  std::vector<wsacc::LogRecord> records;
-  records.reserve(static_cast<std::size_t>(count));
+// Writes the log record by record: the bench itself stays small, as a spawned child's peak memory
+// starts from its parent's.
+void WriteLog(int count) {
+  std::ofstream out(wsacc::TransferLogFilePath(), std::ios::binary | std::ios::trunc);
+  std::array<std::uint8_t, wsacc::LOG_RECORD_LENGTH> bytes{};
+  auto put = [&](const wsacc::LogRecord& record) {
+    codec::Encode(wsacc::LOG_RECORD_LAYOUT, record, bytes);
+    out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  };
   for (int n = 1; n <= count; ++n) {
     if (n % 8 == 0) {
-      records.push_back(kvtest::MakeLogRecord(wsacc::LOG_KIND_PURGED));
+      put(kvtest::MakeLogRecord(wsacc::LOG_KIND_PURGED));
       continue;
     }
     wsacc::LogRecord r = kvtest::MakeLogRecord(n % 2 ? wsacc::LOG_KIND_SENT : wsacc::LOG_KIND_QUEUED, 0, 1993, 3,
@@ -63,9 +71,8 @@ std::vector<wsacc::LogRecord> Records(int count) {
     codec::CopyText(r.recordLength, "00080");
     r.extraCount1 = 70000u + static_cast<unsigned>(n);
     r.extraCount2 = 5;
-    records.push_back(r);
+    put(r);
   }
-  return records;
 }
 
 // Runs argv in `cwd` with its output to `output` (or the null device); seconds, and the peak
@@ -101,10 +108,10 @@ int main() {
   kvtest::WritePcConfig();
 
   long smallPeak = 0, fullPeak = 0;
-  kvtest::WriteTransferLog(Records(SMALL_LOG));
+  WriteLog(SMALL_LOG);
   if (Run({program.string()}, cwd, {}, &smallPeak) < 0) return 1;
 
-  kvtest::WriteTransferLog(Records(FULL_LOG));
+  WriteLog(FULL_LOG);
   const std::uintmax_t logBytes = fs::file_size(wsacc::TransferLogFilePath());
   double extract = -1, awk = -1;
   auto best = [](double& kept, double now) { kept = kept < 0 ? now : std::min(kept, now); };
