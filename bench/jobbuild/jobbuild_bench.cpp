@@ -1,8 +1,9 @@
-// Building a distribution job of a 1 GiB package of 1000 files through BuildDistributionJob (the
-// copy window up, the headless driver attached, messages pumped before every 4096-byte block),
-// against `cp -r` of the same files on the same disk in the same run. Each is run twice, turn
+// Building a distribution job through BuildDistributionJob (the copy window up, the headless driver
+// attached, messages pumped before every 4096-byte block), against `cp -r` of the same files on the
+// same disk in the same run, for two packages: 1 GiB in 1000 files (goal at least 0.9x) and 10,000
+// files of 4 KiB (goal at least 0.8x). Each is run twice, turn
 // about, and the faster run of each counts. Prints both times and the ratio cp / build: 1.0 means
-// the build copies as fast as cp, the goal is at least 0.9. Beside them, the floors the build stands
+// the build copies as fast as cp, Beside them, the floors the build stands
 // on: the same files in the DOS layer's reads and writes of one block and of one chunk, and the
 // copy window's own work per block.
 // The drive is a network mapping of a logged-in user without supervisor rights, so every open,
@@ -40,9 +41,20 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using console::g_console;
 
-constexpr int FILE_COUNT = 1000;
-constexpr std::uint64_t TOTAL_BYTES = 1ull << 30;
 constexpr char DRIVE = 'F';
+
+struct TPackageCase {
+  const char* package;   // the package's folder under \KELVAN\PACKAGES
+  const char* contents;  // its contents list there
+  int fileCount;
+  std::uint64_t totalBytes;
+  double goal;
+};
+
+constexpr TPackageCase CASES[] = {
+    {"KR0000", "BIG.SCF", 1000, 1ull << 30, 0.9},
+    {"KR0001", "SMALL.SCF", 10000, 10000ull * 4096, 0.8},
+};
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -55,20 +67,21 @@ bool WriteRecords(const std::string& path, const codec::Layout<R, N>& layout, co
   return file.Close() == dos::DOS_OK;
 }
 
-// The package: FILE_COUNT files of TOTAL_BYTES together under \KELVAN\PACKAGES\KR0000\DATA, their
+// The package: fileCount files of totalBytes together under \KELVAN\PACKAGES\<package>\DATA, their
 // contents list and a distribution list of one server.
-bool MakePackage(const fs::path& root, common::JobControlRecord& job, std::vector<std::string>& names) {
-  const fs::path data = root / "KELVAN" / "PACKAGES" / "KR0000" / "DATA";
+bool MakePackage(const fs::path& root, const TPackageCase& package, common::JobControlRecord& job,
+                 std::vector<std::string>& names) {
+  const fs::path data = root / "KELVAN" / "PACKAGES" / package.package / "DATA";
   fs::create_directories(data);
   fs::create_directories(root / "KELVAN" / "JOBS");
   fs::create_directories(root / "KELVAN" / "CONTROL");
   std::vector<char> block(1 << 20);
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 2654435761u) >> 13);
   std::vector<common::ContentsEntry> entries;
-  for (int i = 0; i < FILE_COUNT; ++i) {
-    char name[13];
-    std::snprintf(name, sizeof name, "F%04d.DAT", i);
-    const std::uint64_t size = TOTAL_BYTES / FILE_COUNT + (static_cast<std::uint64_t>(i) < TOTAL_BYTES % FILE_COUNT ? 1 : 0);
+  for (int i = 0; i < package.fileCount; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.DAT", i % 100000);
+    const std::uint64_t size = package.totalBytes / package.fileCount + (static_cast<std::uint64_t>(i) < package.totalBytes % package.fileCount ? 1 : 0);
     std::ofstream out(data / name, std::ios::binary);
     for (std::uint64_t left = size; left > 0;) {
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
@@ -86,13 +99,13 @@ bool MakePackage(const fs::path& root, common::JobControlRecord& job, std::vecto
   common::ServerEntry server;
   codec::CopyText(server.serverName, "SRV1");
   if (!WriteRecords(common::JOB_ADMIN_FILE_PATH, common::JOB_ADMIN_LAYOUT, {admin}) ||
-      !WriteRecords("\\KELVAN\\PACKAGES\\BIG.SCF", common::CONTENTS_ENTRY_LAYOUT, entries) ||
+      !WriteRecords(std::string("\\KELVAN\\PACKAGES\\") + package.contents, common::CONTENTS_ENTRY_LAYOUT, entries) ||
       !WriteRecords("\\KELVAN\\PACKAGES\\LIST.SDF", common::SERVER_ENTRY_LAYOUT, {server}))
     return false;
   job.recordType = common::JOB_RECORD_TYPE_JOB;
   codec::CopyText(job.packageName, "Big");
   codec::CopyText(job.distributionListPath, "F:\\KELVAN\\PACKAGES\\LIST.SDF");
-  codec::CopyText(job.contentsListPath, "BIG.SCF");
+  codec::CopyText(job.contentsListPath, package.contents);
   return true;
 }
 
@@ -116,13 +129,15 @@ double TimeCopyCommand(const fs::path& from, const fs::path& to) {
 // The floor of a call size: the same files copied in reads and writes of `size` bytes through the
 // DOS layer, without the copy window, its pump or its texts. Size 0 opens and creates the files and
 // copies nothing: the cost of the layer's opens alone.
-double TimeRawCopies(const fs::path& root, const std::vector<std::string>& names, std::size_t size) {
+double TimeRawCopies(const fs::path& root, const TPackageCase& package, const std::vector<std::string>& names,
+                     std::size_t size) {
   dos::MakeDirectory("\\KELVAN\\JOBS\\RAW");
   std::vector<std::uint8_t> block(size);
   auto start = Clock::now();
   for (const std::string& name : names) {
     dos::TDosFile in, out;
-    if (dos::OpenFile("\\KELVAN\\PACKAGES\\KR0000\\DATA\\" + name, dos::OPEN_READ, in) != dos::DOS_OK ||
+    if (dos::OpenFile(std::string("\\KELVAN\\PACKAGES\\") + package.package + "\\DATA\\" + name, dos::OPEN_READ, in) !=
+            dos::DOS_OK ||
         dos::CreateFile("\\KELVAN\\JOBS\\RAW\\" + name, dos::ATTR_NORMAL, dos::OPEN_WRITE, false, out) != dos::DOS_OK)
       return -1;
     std::size_t got = 0, written = 0;
@@ -136,7 +151,7 @@ double TimeRawCopies(const fs::path& root, const std::vector<std::string>& names
 
 // What the copy window adds to each block, without any file: the pump and the two counters' texts,
 // once per block of the package, on a copy window under the driver.
-double TimeWindowWork(HWND mainWindow) {
+double TimeWindowWork(HWND mainWindow, std::uint64_t totalBytes) {
   ui::THeadlessDriver driver({ui::Wait("DLG_COPYFILE")});
   driver.Attach();
   auto* dialog = new console::TCopyFileDialog(owl::TWindowsObject::FromHandle(mainWindow));
@@ -145,7 +160,7 @@ double TimeWindowWork(HWND mainWindow) {
   SetActiveWindow(dialog->HWindow);
   HWND file = GetDlgItem(dialog->HWindow, console::TCopyFileDialog::ID_FILE_COPIED);
   HWND total = GetDlgItem(dialog->HWindow, console::TCopyFileDialog::ID_TOTAL_COPIED);
-  const std::uint64_t blocks = TOTAL_BYTES / console::COPY_BLOCK_SIZE;
+  const std::uint64_t blocks = totalBytes / console::COPY_BLOCK_SIZE;
   auto start = Clock::now();
   for (std::uint64_t i = 0; i < blocks; ++i) {
     console::PumpWaitingMessages();
@@ -162,12 +177,13 @@ double TimeWindowWork(HWND mainWindow) {
   return seconds;
 }
 
-double TimeBuild(const fs::path& root, HWND mainWindow, const common::JobControlRecord& job) {
+double TimeBuild(const fs::path& root, HWND mainWindow, const TPackageCase& package,
+                 const common::JobControlRecord& job) {
   ui::THeadlessDriver driver({ui::Wait("DLG_COPYFILE")});
   driver.Attach();
   std::uint16_t number = 0;
   auto start = Clock::now();
-  console::ConsoleResult rc = console::BuildDistributionJob(mainWindow, "KR0000", job, number);
+  console::ConsoleResult rc = console::BuildDistributionJob(mainWindow, package.package, job, number);
   double seconds = SecondsSince(start);
   driver.Detach();
   MSG msg;
@@ -207,6 +223,49 @@ bool MapNetworkDrive(fs::path& root) {
   return true;
 }
 
+// Makes the package, times the build, cp -r and the floors, prints them and removes the package.
+bool RunCase(const fs::path& root, HWND mainWindow, const TPackageCase& package) {
+  common::JobControlRecord job;
+  std::vector<std::string> names;
+  std::printf("making %d files of %llu bytes in all...\n", package.fileCount,
+              static_cast<unsigned long long>(package.totalBytes));
+  std::fflush(stdout);
+  if (!MakePackage(root, package, job, names)) return false;
+  const fs::path source = root / "KELVAN" / "PACKAGES" / package.package;
+  const fs::path copy = root / "KELVAN" / "JOBS" / "CPCOPY";
+  double build = -1, cp = -1, blocks = -1, chunks = -1, opens = -1;
+  auto best = [](double& kept, double now) { kept = kept < 0 ? now : std::min(kept, now); };
+  for (int round = 0; round < 2; ++round) {
+    double c = TimeCopyCommand(source, copy);
+    double b = TimeBuild(root, mainWindow, package, job);
+    double r = TimeRawCopies(root, package, names, console::COPY_BLOCK_SIZE);
+    double k = TimeRawCopies(root, package, names, console::COPY_CHUNK_SIZE);
+    double o = TimeRawCopies(root, package, names, 0);
+    if (c < 0 || b < 0 || r < 0 || k < 0 || o < 0) break;
+    best(opens, o);
+    best(cp, c);
+    best(build, b);
+    best(blocks, r);
+    best(chunks, k);
+  }
+  std::error_code ignored;
+  fs::remove_all(source, ignored);
+  if (build <= 0 || cp <= 0 || blocks <= 0) return false;
+  auto rate = [&](double seconds) { return package.totalBytes / 1048576.0 / seconds; };
+  std::printf("job build %.3f s (%.0f MiB/s)\n", build, rate(build));
+  std::printf("cp -r     %.3f s (%.0f MiB/s)\n", cp, rate(cp));
+  std::printf("4096-byte reads and writes alone %.3f s (%.0f MiB/s): %.2fx of cp\n", blocks, rate(blocks), cp / blocks);
+  std::printf("%zu-byte reads and writes alone (the build's chunks) %.3f s (%.0f MiB/s): %.2fx of cp\n",
+              console::COPY_CHUNK_SIZE, chunks, rate(chunks), cp / chunks);
+  std::printf("opening and creating the files alone %.3f s\n", opens);
+  const double window = TimeWindowWork(mainWindow, package.totalBytes);
+  std::printf("copy window work alone (pump and two texts per block) %.3f s, %.0f ns a block\n", window,
+              window * 1e9 / static_cast<double>(package.totalBytes / console::COPY_BLOCK_SIZE));
+  std::printf("%d files: ratio cp/build %.2fx (goal %.2fx)\n", package.fileCount, cp / build, package.goal);
+  std::fflush(stdout);
+  return true;
+}
+
 }  // namespace
 
 int main() {
@@ -222,48 +281,13 @@ int main() {
     g_console.consoleDrive = DRIVE;
     codec::CopyText(g_console.packagesDir, "F:\\KELVAN\\PACKAGES");
     codec::CopyText(g_console.distServerName, "DIST");
-    common::JobControlRecord job;
-    std::vector<std::string> names;
-    std::printf("making %d files of %llu bytes in all...\n", FILE_COUNT, static_cast<unsigned long long>(TOTAL_BYTES));
-    std::fflush(stdout);
-    if (MakePackage(root, job, names)) {
-      owl::TApplication application("KVC", win::ProgramInstance(), nullptr, nullptr, SW_SHOW);
-      auto* main = new owl::TWindow(nullptr, "Console");
-      application.MainWindow = main;
-      application.MakeWindow(main);
-      const fs::path source = root / "KELVAN" / "PACKAGES" / "KR0000";
-      const fs::path copy = root / "KELVAN" / "JOBS" / "CPCOPY";
-      double build = -1, cp = -1, blocks = -1, chunks = -1, opens = -1;
-      auto best = [](double& kept, double now) { kept = kept < 0 ? now : std::min(kept, now); };
-      for (int round = 0; round < 2; ++round) {
-        double c = TimeCopyCommand(source, copy);
-        double b = TimeBuild(root, main->HWindow, job);
-        double r = TimeRawCopies(root, names, console::COPY_BLOCK_SIZE);
-        double k = TimeRawCopies(root, names, console::COPY_CHUNK_SIZE);
-        double o = TimeRawCopies(root, names, 0);
-        if (c < 0 || b < 0 || r < 0 || k < 0 || o < 0) break;
-        best(opens, o);
-        best(cp, c);
-        best(build, b);
-        best(blocks, r);
-        best(chunks, k);
-      }
-      if (build > 0 && cp > 0 && blocks > 0) {
-        auto rate = [](double seconds) { return TOTAL_BYTES / 1048576.0 / seconds; };
-        std::printf("job build %.3f s (%.0f MiB/s)\n", build, rate(build));
-        std::printf("cp -r     %.3f s (%.0f MiB/s)\n", cp, rate(cp));
-        std::printf("4096-byte reads and writes alone %.3f s (%.0f MiB/s): %.2fx of cp\n", blocks, rate(blocks),
-                    cp / blocks);
-        std::printf("%zu-byte reads and writes alone (the build's chunks) %.3f s (%.0f MiB/s): %.2fx of cp\n",
-                    console::COPY_CHUNK_SIZE, chunks, rate(chunks), cp / chunks);
-        std::printf("opening and creating the files alone %.3f s\n", opens);
-        const double window = TimeWindowWork(main->HWindow);
-        std::printf("copy window work alone (pump and two texts per block) %.3f s, %.0f ns a block\n", window,
-                    window * 1e9 / static_cast<double>(TOTAL_BYTES / console::COPY_BLOCK_SIZE));
-        std::printf("ratio cp/build %.2fx (goal 0.90x)\n", cp / build);
-        exitCode = 0;
-      }
-    }
+    owl::TApplication application("KVC", win::ProgramInstance(), nullptr, nullptr, SW_SHOW);
+    auto* main = new owl::TWindow(nullptr, "Console");
+    application.MainWindow = main;
+    application.MakeWindow(main);
+    exitCode = 0;
+    for (const TPackageCase& package : CASES)
+      if (!RunCase(root, main->HWindow, package)) exitCode = 1;
   }
   dos::ResetForTests();
   std::error_code ignored;

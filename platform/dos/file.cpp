@@ -79,7 +79,7 @@ DosResult OpenResolved(const detail::TResolvedEntry& entry, int flags, std::uint
                        struct stat& st) {
   detail::TFd parent;
   std::string leaf;
-  if (DosResult rc = detail::OpenParent(entry, parent, leaf); rc != DOS_OK) return rc;
+  if (DosResult rc = detail::TakeParent(entry, parent, leaf); rc != DOS_OK) return rc;
   fd = detail::TFd(::openat(parent.Get(), leaf.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
   if (fd.Get() < 0) return detail::FromErrno(errno);
   if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return DOSERR_ACCESS_DENIED;

@@ -73,6 +73,11 @@ class TFd {
   int fd_ = -1;
 };
 
+// The first name in byte order among the entries of the directory `dirFd` that equal `wanted`
+// ignoring case; empty when there is none. Answered from a per-process cache kept true by watching
+// the directory.
+std::string FindNameIgnoringCase(int dirFd, std::string_view wanted);
+
 // ---- drives and resolution ------------------------------------------------------------------
 
 // The host root of a drive letter (upper-case), or false when the letter is no drive. `tag`, when
@@ -97,6 +102,9 @@ struct TResolvedEntry {
   std::filesystem::path rootReal;   // realpath of the drive or volume root
   std::vector<std::string> real;    // real components below rootReal, last one the entry itself
   struct stat st {};                // valid when pub.exists
+  // The directory holding the entry as the resolution reached it without links, when it did
+  // (TakeParent hands it on once instead of walking again).
+  mutable TFd heldParent;
 };
 
 DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out);
@@ -105,6 +113,10 @@ DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out);
 // (one openat2 refusing links where the kernel has it). The entry must not be the root itself
 // (DOSERR_ACCESS_DENIED).
 DosResult OpenParent(const TResolvedEntry& entry, TFd& parent, std::string& leaf);
+
+// The directory the resolution held, handed on once; else OpenParent. An open made right after
+// its resolution reaches the very directory the resolution looked in, wherever it was moved since.
+DosResult TakeParent(const TResolvedEntry& entry, TFd& parent, std::string& leaf);
 
 // Stats `name` in a real directory below `rootReal`; a link is followed only when it stays inside.
 // Returns false for a missing entry or a link that leaves the root.

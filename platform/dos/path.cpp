@@ -23,6 +23,8 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/dos/internal.h"
 
@@ -56,6 +58,31 @@ bool RealPathOf(int fd, const fs::path& path, std::string& real) {
   return RealPath(path, real);
 }
 
+// The real path of a drive root opened as `fd` with identity `st`, remembered per root path: the
+// same path opening the same directory names the same real path, so /proc is asked once per root.
+bool RootRealPath(int fd, const fs::path& root, const struct stat& st, std::string& real) {
+  struct TKnownRoot {
+    dev_t dev;
+    ino_t ino;
+    std::string real;
+  };
+  static std::mutex mutex;
+  static std::unordered_map<std::string, TKnownRoot> known;
+  {
+    std::lock_guard lock(mutex);
+    auto it = known.find(root.native());
+    if (it != known.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino) {
+      real = it->second.real;
+      return true;
+    }
+  }
+  if (!RealPathOf(fd, root, real)) return false;
+  std::lock_guard lock(mutex);
+  if (known.size() >= 64) known.clear();
+  known[root.native()] = TKnownRoot{st.st_dev, st.st_ino, real};
+  return true;
+}
+
 bool IsInside(const std::string& rootReal, const std::string& real) {
   if (rootReal == "/") return true;
   return real == rootReal || (real.size() > rootReal.size() && real.compare(0, rootReal.size(), rootReal) == 0 &&
@@ -80,35 +107,15 @@ fs::path Join(const fs::path& root, const std::vector<std::string>& parts) {
   return path;
 }
 
-// The first name in byte order among the entries of the open directory `dirFd` that equal
-// `wanted` ignoring case; empty when there is none. Read with getdents64 into one large buffer:
-// a job directory of a thousand names is then two system calls.
-std::string ScanForName(int dirFd, std::string_view wanted) {
-  constexpr std::size_t BUFFER_SIZE = 64 * 1024;
-  std::unique_ptr<char[]> buffer(new char[BUFFER_SIZE]);
-  std::string best;
-  for (;;) {
-    ssize_t n = ::getdents64(dirFd, buffer.get(), BUFFER_SIZE);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    for (ssize_t at = 0; at < n;) {
-      const auto* ent = reinterpret_cast<const dirent64*>(buffer.get() + at);
-      at += ent->d_reclen;
-      std::string_view name = ent->d_name;
-      if (EqualsIgnoreCase(name, wanted) && (best.empty() || name < best)) best = name;
-    }
-  }
-  return best;
-}
-
 // The name under which `wanted` exists in the directory: exact first, else the first
 // case-insensitive match in byte order. The all-upper-case spelling sorts first among the case
 // variants of a name (upper-case letters come before lower-case ones), so when it exists it is
 // the answer without a scan. Empty when there is none. `at` and `dir` name the directory either
-// as a descriptor (`dir` relative to it, usually ".") or as a path (`at` = AT_FDCWD). `st` is
+// as a descriptor (`dir` ignored) or as a path (`at` = AT_FDCWD). `st` is
 // the entry's lstat when a name is returned.
 std::string LookupName(int at, const fs::path& dir, const std::string& wanted, struct stat& st) {
   auto present = [&](const std::string& name) {
+    if (at != AT_FDCWD) return ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     return ::fstatat(at, (dir / name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   };
   if (present(wanted)) return wanted;
@@ -116,9 +123,12 @@ std::string LookupName(int at, const fs::path& dir, const std::string& wanted, s
   if (std::none_of(wanted.begin(), wanted.end(), [](char c) { return ToUpperAscii(c) != ToLowerAscii(c); }))
     return {};
   if (std::string upper = ToUpperAscii(wanted); upper != wanted && present(upper)) return upper;
-  TFd listing(::openat(at, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (listing.Get() < 0) return {};
-  std::string found = ScanForName(listing.Get(), wanted);
+  TFd opened;
+  if (at == AT_FDCWD) {
+    opened = TFd(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (opened.Get() < 0) return {};
+  }
+  std::string found = FindNameIgnoringCase(at == AT_FDCWD ? opened.Get() : at, wanted);
   if (!found.empty() && !present(found)) return {};  // gone since the scan
   return found;
 }
@@ -229,15 +239,17 @@ int OpenParentNoLinks(int at, const std::vector<std::string>& parts) {
 // name asked for and none is a link, so one openat2 that refuses links reaches the parent, and
 // only the leaf is looked up. Anything else (a name in another case, a link, an older kernel)
 // answers false and the caller walks component by component.
-bool ResolveDirect(int rootFd, const std::vector<std::string>& parts, ResolveFor mode, TResolvedEntry& out,
+bool ResolveDirect(TFd& rootFd, const std::vector<std::string>& parts, ResolveFor mode, TResolvedEntry& out,
                    DosResult& rc) {
   TFd parent;
   if (parts.size() > 1) {
-    parent = TFd(OpenParentNoLinks(rootFd, parts));
+    parent = TFd(OpenParentNoLinks(rootFd.Get(), parts));
     if (parent.Get() < 0) return false;
+  } else {
+    parent = std::move(rootFd);
   }
   struct stat st {};
-  std::string name = LookupName(parts.size() > 1 ? parent.Get() : rootFd, ".", parts.back(), st);
+  std::string name = LookupName(parent.Get(), ".", parts.back(), st);
   if (!name.empty() && S_ISLNK(st.st_mode)) return false;
   out.real.assign(parts.begin(), parts.end() - 1);
   if (name.empty()) {
@@ -252,6 +264,7 @@ bool ResolveDirect(int rootFd, const std::vector<std::string>& parts, ResolveFor
     out.st = st;
     out.pub.exists = true;
   }
+  out.heldParent = std::move(parent);
   rc = DOS_OK;
   return true;
 }
@@ -326,14 +339,14 @@ DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, Resolve
   out = TResolvedEntry{};
   TFd rootFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   std::string rootReal;
-  if (rootFd.Get() < 0 || !RealPathOf(rootFd.Get(), root, rootReal) || ::fstat(rootFd.Get(), &out.st) != 0)
+  if (rootFd.Get() < 0 || ::fstat(rootFd.Get(), &out.st) != 0 || !RootRealPath(rootFd.Get(), root, out.st, rootReal))
     return DOSERR_INVALID_DRIVE;
   out.rootReal = rootReal;
 
   std::string dosPath = parsed.drive != 0 ? std::string(1, parsed.drive) + ":" : parsed.volume + ":";
   DosResult direct = DOS_OK;
   bool exists = true;
-  const bool resolved = !parsed.components.empty() && ResolveDirect(rootFd.Get(), parsed.components, mode, out, direct);
+  const bool resolved = !parsed.components.empty() && ResolveDirect(rootFd, parsed.components, mode, out, direct);
   if (resolved) {
     if (direct != DOS_OK) return direct;
     exists = out.pub.exists;
@@ -383,6 +396,13 @@ DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, Resolve
 }
 
 }  // namespace
+
+DosResult TakeParent(const TResolvedEntry& entry, TFd& parent, std::string& leaf) {
+  if (entry.real.empty() || entry.heldParent.Get() < 0) return OpenParent(entry, parent, leaf);
+  parent = std::move(entry.heldParent);
+  leaf = entry.real.back();
+  return DOS_OK;
+}
 
 DosResult OpenParent(const TResolvedEntry& entry, TFd& parent, std::string& leaf) {
   if (entry.real.empty()) return DOSERR_ACCESS_DENIED;

@@ -208,10 +208,10 @@ std::string FormatMappings(const TMappingTable& table) {
 bool HasLocalFolderLocked(char letter) {
   struct stat st {};
   fs::path folder = WorkstationLocked() / "drives" / std::string(1, letter);
-  if (letter == 'C' && ::stat(folder.c_str(), &st) != 0) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-  }
+  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (letter != 'C') return false;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/internal.h"
@@ -155,6 +158,58 @@ TEST_F(PathTest, ADirectorySwappedForALinkAfterResolvingIsNotFollowed) {
   detail::TFd parent;
   std::string leaf;
   EXPECT_EQ(detail::OpenParent(entry, parent, leaf), DOSERR_ACCESS_DENIED);
+}
+
+// Names looked up once are remembered by the process; each change made beside the layer (as
+// another process makes it) must show in the very next lookup.
+TEST_F(PathTest, CaseInsensitiveLookupsSeeEveryChangeMadeOutsideTheLayer) {
+  const fs::path dir = DriveFolder('C') / "CASES";
+  WriteHostFile(dir / "abc.txt", "1");
+  const std::string asked = "C:\\cases\\Abc.Txt";
+  ResolvedPath out;
+  ASSERT_EQ(ResolvePath(asked, out, ResolveFor::Existing), DOS_OK);
+  ASSERT_EQ(out.hostPath.filename(), "abc.txt");
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    DosResult rc;
+    const char* leaf;
+  };
+  const Step steps[] = {
+      {"renamed", [&] { fs::rename(dir / "abc.txt", dir / "aBc.txt"); }, DOS_OK, "aBc.txt"},
+      {"an earlier spelling made", [&] { WriteHostFile(dir / "ABc.txt", "2"); }, DOS_OK, "ABc.txt"},
+      {"the earlier one deleted", [&] { fs::remove(dir / "ABc.txt"); }, DOS_OK, "aBc.txt"},
+      {"moved out", [&] { fs::rename(dir / "aBc.txt", DriveFolder('C') / "moved.txt"); }, DOSERR_FILE_NOT_FOUND, ""},
+      {"moved back in", [&] { fs::rename(DriveFolder('C') / "moved.txt", dir / "abC.txt"); }, DOS_OK, "abC.txt"},
+      {"the directory made anew", [&] {
+         fs::remove_all(dir);
+         WriteHostFile(dir / "aBC.txt", "3");
+       }, DOS_OK, "aBC.txt"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    ASSERT_EQ(ResolvePath(asked, out, ResolveFor::Existing), step.rc);
+    if (step.rc == DOS_OK) {
+      EXPECT_EQ(out.hostPath.filename(), step.leaf);
+    }
+  }
+
+  // A forked child looks up and changes names on its own; what it changed shows in the parent.
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ResolvedPath seen;
+    bool ok = ResolvePath(asked, seen, ResolveFor::Existing) == DOS_OK && seen.hostPath.filename() == "aBC.txt";
+    ok = ok && ::rename((dir / "aBC.txt").c_str(), (dir / "ABc.txt").c_str()) == 0;
+    ok = ok && ResolvePath(asked, seen, ResolveFor::Existing) == DOS_OK && seen.hostPath.filename() == "ABc.txt";
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(ResolvePath(asked, out, ResolveFor::Existing), DOS_OK);
+  EXPECT_EQ(out.hostPath.filename(), "ABc.txt");
 }
 
 TEST_F(PathTest, SpecialFilesAreNeverOpened) {
