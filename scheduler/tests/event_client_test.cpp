@@ -81,7 +81,7 @@ class EventPipeTest : public ::testing::Test {
 
 TEST_F(EventPipeTest, OperationsSendTheirRecordsAndReadTheResults) {
   std::filesystem::remove(log_);
-  planrtest::TStandIn standIn({"--capacity", "2", "--log", log_.string()});
+  planrtest::TStandIn standIn({"--no-dde", "--capacity", "2", "--log", log_.string()});
   ASSERT_TRUE(standIn.Ready());
   const EventRecord backup = MakeEvent("BACKUP", "C:\\BACKUP.CMD");
   const EventRecord clean = MakeEvent("CLEAN", "DEL C:\\TMP\\*.*");
@@ -125,7 +125,7 @@ TEST_F(EventPipeTest, OperationsSendTheirRecordsAndReadTheResults) {
 
 TEST_F(EventPipeTest, PurgeTakesBytesOfTheLogInItsCrLfForm) {
   std::filesystem::remove(log_);
-  planrtest::TStandIn standIn({"--log", log_.string()});
+  planrtest::TStandIn standIn({"--no-dde", "--log", log_.string()});
   ASSERT_TRUE(standIn.Ready());
   ASSERT_EQ(EpAddEvent(MakeEvent("A", "X")), 0);
   ASSERT_EQ(EpAddEvent(MakeEvent("B", "X")), 1);

@@ -9,8 +9,8 @@ namespace {
 
 TEST(PipeNameTest, AProfileEntryNamesThePipeOfEveryTransaction) {
   ASSERT_TRUE(PrfWriteProfileString(HINI_PROFILE, "EVENTS", "PIPENAME", "\\PIPE\\OTHERPIPE"));
-  planrtest::TStandIn standard({"--capacity", "7"});
-  planrtest::TStandIn other({"--pipe", "\\PIPE\\OTHERPIPE", "--capacity", "9"});
+  planrtest::TStandIn standard({"--no-dde", "--capacity", "7"});
+  planrtest::TStandIn other({"--no-dde", "--pipe", "\\PIPE\\OTHERPIPE", "--capacity", "9"});
   ASSERT_TRUE(standard.Ready());
   ASSERT_TRUE(other.Ready());
   EXPECT_EQ(planr::EpQueryCapacity(), 9);
