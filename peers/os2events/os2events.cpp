@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   for (;;) {
     os2events::PumpNotices();
+    win::TellPostsHandled();
     const USHORT connected = DosConnectNmPipe(pipe);
     if (connected == ERROR_PIPE_NOT_CONNECTED) {
       // Nobody at the pipe: look again shortly, serving DDE meanwhile.
