@@ -168,14 +168,15 @@ int EpGetEvent(int index, EventRecord& record) {
 int EpAddEvent(const EventRecord& record) {
   EventPipeRecord buffer;
   const EventBytes bytes = EncodeEvent(record);
-  CallEventPipe(EP_OP_ADD, -1, &bytes, buffer);
+  // A failed transaction is told apart from a name in use (the preset -2).
+  if (CallEventPipe(EP_OP_ADD, -1, &bytes, buffer) != NO_ERROR) return EP_TRANSACTION_FAILED;
   return buffer.result;
 }
 
 int EpModifyEvent(int index, const EventRecord& record) {
   EventPipeRecord buffer;
   const EventBytes bytes = EncodeEvent(record);
-  if (CallEventPipe(EP_OP_MODIFY, index, &bytes, buffer) != NO_ERROR) return -5;
+  if (CallEventPipe(EP_OP_MODIFY, index, &bytes, buffer) != NO_ERROR) return EP_TRANSACTION_FAILED;
   return buffer.result;
 }
 

@@ -20,8 +20,11 @@ USHORT CallEventPipe(std::uint16_t operation, int index, const EventBytes* data,
 int EpQueryCount();
 int EpQueryCapacity();
 int EpGetEvent(int index, EventRecord& record);  // 1 read, 0 failed
-int EpAddEvent(const EventRecord& record);       // -1 full, -2 name in use, -3 no access, else the index
-int EpModifyEvent(int index, const EventRecord& record);  // 0 success; -5 failed transaction
+// What add and modify give when the transaction itself failed (no Event Processor, pipe busy).
+inline constexpr int EP_TRANSACTION_FAILED = -5;
+// -1 full, -2 name in use, -3 no access, EP_TRANSACTION_FAILED, else the index.
+int EpAddEvent(const EventRecord& record);
+int EpModifyEvent(int index, const EventRecord& record);  // 0 success, or EP_TRANSACTION_FAILED
 int EpRemoveEvent(int index);
 int EpPurgeLog(std::uint32_t first, std::uint32_t byteCount);  // byteCount 0xFFFFFFFF: the whole log
 int EpTestEvent(const EventRecord& record);

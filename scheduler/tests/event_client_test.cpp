@@ -144,8 +144,8 @@ TEST_F(EventPipeTest, WithoutAnEventProcessorEveryOperationGivesItsFailure) {
   EXPECT_EQ(EpGetEvent(0, read), 0);
   EXPECT_EQ(read.status, 77);  // untouched
   const EventRecord e = MakeEvent("A", "X");
-  EXPECT_EQ(EpAddEvent(e), -2);
-  EXPECT_EQ(EpModifyEvent(0, e), -5);
+  EXPECT_EQ(EpAddEvent(e), EP_TRANSACTION_FAILED);  // not "name in use"
+  EXPECT_EQ(EpModifyEvent(0, e), EP_TRANSACTION_FAILED);
   EXPECT_EQ(EpRemoveEvent(0), -2);
   EXPECT_EQ(EpPurgeLog(0, 0xFFFFFFFFu), -2);
   EXPECT_EQ(EpTestEvent(e), -2);
@@ -173,7 +173,7 @@ TEST_F(EventPipeTest, AShortReplyCountsAsAFailedTransaction) {
   EXPECT_EQ(EpGetEvent(0, read), 0);
   EXPECT_EQ(read.status, 77);
   EXPECT_EQ(EpQueryCount(), 0);
-  EXPECT_EQ(EpAddEvent(MakeEvent("A", "X")), -2);
+  EXPECT_EQ(EpAddEvent(MakeEvent("A", "X")), EP_TRANSACTION_FAILED);
   server.join();
   DosClose(pipe);
 }
