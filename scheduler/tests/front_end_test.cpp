@@ -99,6 +99,19 @@ TEST(FrontEndTest, TheFirstTickFillsTheListWithOneUnreadLinePerEvent) {
   EXPECT_EQ(run.transcript, "show 100 \"\" \"\" \"\"\n");
 }
 
+// Esc, Alt+D, Done and Exit each end the program and the link (the stand-in hears the terminate).
+TEST(FrontEndTest, EscAltDDoneAndExitCloseTheProgram) {
+  for (const char* step : {"key ESC", "key ALT+D", "click 1021", "menu 16"}) {
+    SCOPED_TRACE(step);
+    planrtest::TStandIn standIn({});
+    ASSERT_TRUE(standIn.Ready());
+    const TRun run = RunFrontEnd(std::string("clock +1000\n") + step + "\nend\n");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    for (int i = 0; i < 3; ++i) standIn.NextRequest();  // advise, capacity, count
+    EXPECT_EQ(standIn.NextRequest(), "terminate");
+  }
+}
+
 TEST(FrontEndTest, LogPurgeFromTheMenuPurgesTheWholeLogOnlyAfterOk) {
   const fs::path log = kvtest::TempWorkstation() / "EVENTS.LOG";
   std::ofstream(log, std::ios::binary) << "line one\r\nline two\r\n";
