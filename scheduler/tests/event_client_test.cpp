@@ -313,6 +313,9 @@ TEST_F(EventNoticeTest, NoticesRefreshTheListOrOneEvent) {
   Notify("U3x", &backup);
   // A notice from a window that is not the link goes to the client's own procedure.
   EventBytes bytes = EncodeEvent(backup);
+  // A notice whose record is cut short is not taken for a record.
+  WinSendMsg(g_client, WM_DDE_DATA, MPFROMHWND(g_processor),
+             MakeDdeStruct(g_client, "U3", 0, DDEFMT_TEXT, bytes.data(), 100));
   WinSendMsg(g_client, WM_DDE_DATA, MPFROMHWND(g_client),
              MakeDdeStruct(g_client, "U4", 0, DDEFMT_TEXT, bytes.data(), static_cast<USHORT>(bytes.size())));
   ASSERT_EQ(Calls().size(), 2u);
