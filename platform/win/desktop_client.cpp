@@ -579,4 +579,8 @@ HINSTANCE PreviousInstance() { return WordToHandle<HINSTANCE>(Link().previous); 
 
 void ServeOtherProgramsWhenIdle(bool serve) { Link().serving = serve; }
 
+void TellPostsHandled() {
+  if (Link().fd >= 0) SayIdle();
+}
+
 }  // namespace win

@@ -96,6 +96,9 @@ HINSTANCE PreviousInstance();
 // A program that serves others (a DDE server) waits for them when its presenter has nothing to
 // give, instead of ending its run.
 void ServeOtherProgramsWhenIdle(bool serve);
+// A program that polls with PeekMessage instead of waiting (a pipe server that also serves DDE)
+// tells the programs that posted to it that it has handled their posts, as a wait would.
+void TellPostsHandled();
 
 // ---- fault injection --------------------------------------------------------------------------
 

@@ -91,4 +91,14 @@ void AssociateHelp(HWND help, HWND frame);
 // F1 at a PM window: its help panel requested; false when it has no help.
 bool HelpForKey(HWND at);
 
+// DDE with the PM windows of other programs on the workstation's desktop.
+bool IsRemoteWindow(HWND window);
+PID RemoteProcess(HWND window);  // 0 when the window is not a PM program's
+void RemoteDdeInitiate(HWND client, PCSZ application, PCSZ topic);
+void RemoteDdeRespond(HWND client, HWND server, PCSZ application, PCSZ topic);
+BOOL RemoteDdePost(HWND to, HWND from, USHORT message, PDDESTRUCT data);
+// A core message from another program's DDE turned into its PM form and handled; false for
+// every other message.
+bool ReceiveRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
 }  // namespace os2pm::detail

@@ -204,6 +204,7 @@ BOOL WinDdeInitiate(HWND client, PCSZ application, PCSZ topic) {
   }
   for (HWND target : targets)
     if (::IsWindow(target)) WinSendMsg(target, WM_DDE_INITIATE, MPFROMHWND(client), &init);
+  RemoteDdeInitiate(client, application, topic);
   return TRUE;
 }
 
@@ -211,11 +212,16 @@ MRESULT WinDdeRespond(HWND client, HWND server, PCSZ application, PCSZ topic) {
   DDEINIT init;
   init.pszAppName = application;
   init.pszTopic = topic;
+  if (IsRemoteWindow(client)) {
+    RemoteDdeRespond(client, server, application, topic);
+    return nullptr;
+  }
   return WinSendMsg(client, WM_DDE_INITIATEACK, MPFROMHWND(server), &init);
 }
 
 BOOL WinDdePostMsg(HWND to, HWND from, USHORT message, PDDESTRUCT data, BOOL) {
   if (!::IsWindow(to)) return FALSE;
+  if (IsRemoteWindow(to)) return RemoteDdePost(to, from, message, data);
   return WinPostMsg(to, message, MPFROMHWND(from), data);
 }
 

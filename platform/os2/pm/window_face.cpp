@@ -291,6 +291,7 @@ LRESULT CALLBACK WindowThunk(HWND window, UINT message, WPARAM wParam, LPARAM lP
   TPmWindow* record = Find(window);
   if (record == nullptr) record = Adopt(window);
   if (record == nullptr) return ::DefWindowProc(window, message, wParam, lParam);
+  if (LRESULT remote = 0; ReceiveRemote(window, message, wParam, lParam, remote)) return remote;
   if (message >= CORE_BASE && message < CORE_END)
     return reinterpret_cast<LRESULT>(CallPm(window, static_cast<USHORT>(message - CORE_BASE),
                                             reinterpret_cast<MPARAM>(wParam), reinterpret_cast<MPARAM>(lParam)));
@@ -600,6 +601,10 @@ BOOL WinQueryWindowProcess(HWND window, PID* pid, TID* tid) {
   if (!::IsWindow(window)) return FALSE;
   PIDINFO info;
   DosGetPID(&info);
+  if (IsRemoteWindow(window)) {
+    info.pid = RemoteProcess(window);
+    if (info.pid == 0) return FALSE;
+  }
   if (pid != nullptr) *pid = info.pid;
   if (tid != nullptr) *tid = 1;
   return TRUE;
