@@ -67,6 +67,10 @@ void ResetFonts();
 void ResetPrinting();
 void EndPrinterDc(TDcEntry& dc);
 
+// Keeps what an item context drew as the list box item's drawing: the whole of it, or added to the
+// drawing it has (a change of selection or focus). Nothing for no such list box or item.
+void KeepItemDrawing(HWND listBox, int index, DrawingRecord record, bool whole);
+
 // The drawing of a window: nullptr for no window.
 DrawingRecord* WindowRecord(HWND window, bool make);
 

@@ -43,6 +43,8 @@ const std::vector<FontMetricsEntry>& FontMetricsTable() {
       Row("System", 10, 96, 16, 13, 3, 0, 8, 8, FW_BOLD, false),
       Row("Fixedsys", 10, 96, 15, 12, 0, 0, 8, 8, FW_NORMAL, true),
       Row("Terminal", 9, 96, 12, 10, 0, 0, 8, 8, FW_NORMAL, true),
+      Row("System Monospaced", 10, 96, 16, 12, 0, 0, 8, 8, FW_NORMAL, true),
+      Row("System Monospaced", 8, 96, 12, 10, 0, 0, 8, 8, FW_NORMAL, true),
       Row("Courier", 10, 96, 13, 11, 0, 0, 8, 8, FW_NORMAL, true),
       Row("Courier", 12, 96, 16, 13, 0, 0, 9, 9, FW_NORMAL, true),
       Row("Courier", 15, 96, 20, 16, 0, 0, 12, 12, FW_NORMAL, true),

@@ -171,6 +171,23 @@ int MeasureItem(HWND window, int index, DWORD data) {
   return measure.itemHeight > 0 ? static_cast<int>(std::min<UINT>(measure.itemHeight, 255)) : 16;
 }
 
+}  // namespace
+
+void KeepItemDrawing(HWND window, int index, DrawingRecord record, bool whole) {
+  TWindowEntry* entry = Find(window);
+  auto* state = entry != nullptr ? dynamic_cast<TListBoxState*>(entry->control.get()) : nullptr;
+  if (state == nullptr || index < 0 || !state->list.Valid(index)) return;
+  auto& drawing = state->list.items[static_cast<std::size_t>(index)].drawing;
+  if (whole || !drawing) {
+    drawing = std::make_shared<DrawingRecord>(std::move(record));
+  } else {
+    for (auto& drawn : record.entries) drawing->entries.push_back(std::move(drawn));
+  }
+  Changed(window, WindowChange::Content);
+}
+
+namespace {
+
 // WM_DRAWITEM to the parent for one item (-1: the focus of an empty box); the drawing is kept
 // with the item, whole for ODA_DRAWENTIRE and added to for a change of selection or focus.
 void DrawItem(HWND window, int index, UINT action) {
@@ -194,17 +211,7 @@ void DrawItem(HWND window, int index, UINT action) {
   draw.hDC = NewDc(DcKind::Item, window);
   if (TDcEntry* dc = FindDc(draw.hDC)) dc->record.bounds = draw.rcItem;
   SendMessage(entry->parent, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
-  TDcEntry* dc = FindDc(draw.hDC);
-  TListBoxState& after = ControlState<TListBoxState>(window);
-  if (dc != nullptr && index >= 0 && after.list.Valid(index)) {
-    auto& drawing = after.list.items[static_cast<std::size_t>(index)].drawing;
-    if (action == ODA_DRAWENTIRE || !drawing) {
-      drawing = std::make_shared<DrawingRecord>(std::move(dc->record));
-    } else {
-      for (auto& drawn : dc->record.entries) drawing->entries.push_back(std::move(drawn));
-    }
-    Changed(window, WindowChange::Content);
-  }
+  if (TDcEntry* dc = FindDc(draw.hDC)) KeepItemDrawing(window, index, std::move(dc->record), action == ODA_DRAWENTIRE);
   FreeDc(draw.hDC);
 }
 

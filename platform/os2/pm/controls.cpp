@@ -46,7 +46,7 @@ void DrawItem(HWND list, TPmWindow& record, int index, bool selected, bool wasSe
   ::GetClientRect(list, &area);
   OWNERITEM item;
   item.hwnd = list;
-  item.hps = 0;
+
   item.fsState = selected;
   item.fsStateOld = wasSelected;
   item.idItem = static_cast<SHORT>(index);
@@ -55,9 +55,12 @@ void DrawItem(HWND list, TPmWindow& record, int index, bool selected, bool wasSe
   item.rclItem.xRight = area.right;
   item.rclItem.yTop = area.bottom - (index - top) * record.itemHeight;
   item.rclItem.yBottom = item.rclItem.yTop - record.itemHeight;
-  // Answered FALSE for a change of state alone, the list inverts the item itself; there is no
-  // drawing surface behind it yet.
-  (void)WinSendMsg(OwnerOf(record), WM_DRAWITEM, MPFROMSHORT(record.id), &item);
+  item.hps = OpenItemSpace(list, item.rclItem);
+  // Answered FALSE for a change of state alone, the list inverts the item itself.
+  const bool whole = selected == wasSelected;
+  const MRESULT drawn = WinSendMsg(OwnerOf(record), WM_DRAWITEM, MPFROMSHORT(record.id), &item);
+  if (drawn == nullptr && !whole) (void)WinInvertRect(item.hps, &item.rclItem);
+  CloseItemSpace(item.hps, index, whole);
 }
 
 void DrawVisibleItems(HWND list, TPmWindow& record) {

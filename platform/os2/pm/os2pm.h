@@ -11,9 +11,10 @@
 // client window are core children of the frame itself, so a presenter finds them on the window
 // it shows; their PM parent and owner stay the client.
 //
-// Coordinates are PM's: origin at the bottom left of the parent, y upwards. Drawing (Gpi*) is not
-// here yet; the owner-draw list box sends WM_MEASUREITEM and WM_DRAWITEM with its items and their
-// states, with a null presentation space.
+// Coordinates are PM's: origin at the bottom left of the parent, y upwards. A presentation space
+// (a paint's, a window's, an owner-drawn item's) draws through a device context of the core into
+// the same drawing record a Windows program's contexts fill (platform/win/drawing.h), its points
+// turned top-down there; fonts come from the core's fixed metrics table.
 //
 // Resources (menus, accelerator tables, dialog templates, help tables, strings) are registered by
 // the program in code under their ids, as the resource compiler would have bound them.
@@ -563,6 +564,120 @@ inline constexpr USHORT DDE_FRESPONSE = 0x0010;
 inline constexpr USHORT DDEFMT_TEXT = 0x0001;
 inline const char* DDES_PSZITEMNAME(const DDESTRUCT* d) { return reinterpret_cast<const char*>(d) + d->offszItemName; }
 inline const BYTE* DDES_PABDATA(const DDESTRUCT* d) { return reinterpret_cast<const BYTE*>(d) + d->offabData; }
+
+// ---- presentation spaces and drawing (Gpi) --------------------------------------------------
+
+inline constexpr LONG GPI_ERROR = 0;
+inline constexpr LONG GPI_OK = 1;
+inline constexpr LONG GPI_ALTERROR = -1;
+
+// Colour indexes.
+inline constexpr LONG CLR_DEFAULT = -3;
+inline constexpr LONG CLR_WHITE = -2;
+inline constexpr LONG CLR_BLACK = -1;
+inline constexpr LONG CLR_BACKGROUND = 0;
+inline constexpr LONG CLR_BLUE = 1;
+inline constexpr LONG CLR_RED = 2;
+inline constexpr LONG CLR_PINK = 3;
+inline constexpr LONG CLR_GREEN = 4;
+inline constexpr LONG CLR_CYAN = 5;
+inline constexpr LONG CLR_YELLOW = 6;
+inline constexpr LONG CLR_NEUTRAL = 7;
+inline constexpr LONG CLR_DARKGRAY = 8;
+inline constexpr LONG CLR_DARKBLUE = 9;
+inline constexpr LONG CLR_DARKRED = 10;
+inline constexpr LONG CLR_DARKPINK = 11;
+inline constexpr LONG CLR_DARKGREEN = 12;
+inline constexpr LONG CLR_DARKCYAN = 13;
+inline constexpr LONG CLR_BROWN = 14;
+inline constexpr LONG CLR_PALEGRAY = 15;
+
+// Background mixes.
+inline constexpr LONG BM_DEFAULT = 0;
+inline constexpr LONG BM_OVERPAINT = 2;
+inline constexpr LONG BM_LEAVEALONE = 5;
+
+// GpiBox.
+inline constexpr LONG DRO_FILL = 1;
+inline constexpr LONG DRO_OUTLINE = 2;
+inline constexpr LONG DRO_OUTLINEFILL = 3;
+
+// WinDrawText flags beyond the static text's (above).
+inline constexpr ULONG DT_TOP = 0x0000;
+inline constexpr ULONG DT_QUERYEXTENT = 0x0002;
+inline constexpr ULONG DT_TEXTATTRS = 0x0040;
+inline constexpr ULONG DT_ERASERECT = 0x8000;
+
+// Logical fonts.
+inline constexpr LONG FONT_DEFAULT = 1;
+inline constexpr LONG FONT_MATCH = 2;
+inline constexpr LONG LCID_DEFAULT = 0;
+inline constexpr USHORT FATTR_SEL_ITALIC = 0x0001;
+inline constexpr USHORT FATTR_SEL_UNDERSCORE = 0x0002;
+inline constexpr USHORT FATTR_SEL_BOLD = 0x0020;
+inline constexpr USHORT FATTR_FONTUSE_NOMIX = 0x0002;
+inline constexpr USHORT FM_TYPE_FIXED = 0x0001;
+inline constexpr int FACESIZE = 32;
+
+// A logical font: the face and, for an image font, its exact cell (0 takes the face's default).
+struct FATTRS {
+  USHORT usRecordLength = sizeof(FATTRS);
+  USHORT fsSelection = 0;
+  LONG lMatch = 0;
+  CHAR szFacename[FACESIZE] = {};
+  USHORT idRegistry = 0;
+  USHORT usCodePage = 0;
+  LONG lMaxBaselineExt = 0;
+  LONG lAveCharWidth = 0;
+  USHORT fsType = 0;
+  USHORT fsFontUse = 0;
+};
+// The metrics of the font set in a presentation space, in pels.
+struct FONTMETRICS {
+  CHAR szFamilyname[FACESIZE] = {};
+  CHAR szFacename[FACESIZE] = {};
+  LONG lEmHeight = 0;
+  LONG lMaxAscender = 0;
+  LONG lMaxDescender = 0;
+  LONG lInternalLeading = 0;
+  LONG lExternalLeading = 0;
+  LONG lAveCharWidth = 0;
+  LONG lMaxCharInc = 0;
+  LONG lMaxBaselineExt = 0;
+  USHORT usWeightClass = 5;  // 5 medium, 7 bold
+  USHORT fsType = 0;         // FM_TYPE_FIXED
+  SHORT sNominalPointSize = 0;  // decipoints
+};
+
+// A paint's space: the whole client is the area to paint; the window's drawing is replaced when
+// it ends. 0 for no window.
+HPS WinBeginPaint(HWND window, HPS given, PRECTL paint);
+BOOL WinEndPaint(HPS ps);
+// A space whose drawing is added to the window's.
+HPS WinGetPS(HWND window);
+BOOL WinReleasePS(HPS ps);
+
+BOOL GpiSetColor(HPS ps, LONG color);
+LONG GpiQueryColor(HPS ps);
+BOOL GpiSetBackColor(HPS ps, LONG color);
+BOOL GpiSetBackMix(HPS ps, LONG mix);
+BOOL GpiMove(HPS ps, const POINTL* point);
+LONG GpiLine(HPS ps, const POINTL* point);  // from the current position, which moves there
+LONG GpiBox(HPS ps, LONG control, const POINTL* corner, LONG hRound, LONG vRound);
+// The text with its baseline starting at the point.
+LONG GpiCharStringAt(HPS ps, const POINTL* point, LONG count, PCSZ text);
+// One line in the box, in the given colours (the space's with DT_TEXTATTRS); count -1 for a
+// zero-ended text. With DT_QUERYEXTENT the box becomes the text's extent and nothing is drawn.
+SHORT WinDrawText(HPS ps, SHORT count, PCSZ text, PRECTL box, LONG foreground, LONG background, ULONG flags);
+BOOL WinFillRect(HPS ps, const RECTL* rect, LONG color);
+BOOL WinInvertRect(HPS ps, const RECTL* rect);
+
+// FONT_MATCH when the face has the exact cell asked (or the face's default for a cell of 0),
+// FONT_DEFAULT when a stand-in was taken, GPI_ERROR for a bad id (1-254) or an id in use.
+LONG GpiCreateLogFont(HPS ps, PCSZ name, LONG id, const FATTRS* attributes);
+BOOL GpiSetCharSet(HPS ps, LONG id);  // LCID_DEFAULT: back to the system font
+BOOL GpiDeleteSetId(HPS ps, LONG id);
+BOOL GpiQueryFontMetrics(HPS ps, LONG length, FONTMETRICS* metrics);
 
 // ---- the switch list ------------------------------------------------------------------------
 

@@ -101,4 +101,9 @@ BOOL RemoteDdePost(HWND to, HWND from, USHORT message, PDDESTRUCT data);
 // every other message.
 bool ReceiveRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
+// The presentation space of an owner-drawn list item (its rectangle in the list's PM
+// coordinates); closing it keeps what was drawn as the item's drawing, whole or added to.
+HPS OpenItemSpace(HWND list, const RECTL& item);
+void CloseItemSpace(HPS ps, int index, bool whole);
+
 }  // namespace os2pm::detail
