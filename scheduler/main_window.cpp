@@ -240,7 +240,7 @@ MRESULT EXPENTRY CLIENTWNDPROC(HWND window, USHORT msg, MPARAM mp1, MPARAM mp2) 
       if (SHORT1FROMMP(mp1) == ID_LIST && SHORT2FROMMP(mp1) == LN_ENTER) Command(window, ID_EDIT);
       return nullptr;
     case WM_MEASUREITEM: return MRFROMSHORT(static_cast<USHORT>(WinQuerySysValue(HWND_DESKTOP, SV_CYMENU)));
-    case WM_DRAWITEM: return MRFROMSHORT(TRUE);
+    case WM_DRAWITEM: return DrawEventListItem(static_cast<OWNERITEM*>(PVOIDFROMMP(mp2)));
     case WM_ERASEBACKGROUND: return MRFROMSHORT(TRUE);
     case WM_CHAR:
       if (MoveFocusByKey(window, SHORT1FROMMP(mp1), SHORT2FROMMP(mp2))) return MRFROMSHORT(TRUE);

@@ -66,5 +66,7 @@ std::string ClockLineText(long when);
 void RefreshEventList(int index, const EventRecord* record);
 std::string EventLineText(const EventRecord& record);
 void UpdateButtonStates();
+// WM_DRAWITEM of the list: marker, name, type name, description and the time column.
+MRESULT DrawEventListItem(OWNERITEM* item);
 
 }  // namespace planr
