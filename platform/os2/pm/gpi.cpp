@@ -139,6 +139,8 @@ void CloseItemSpace(HPS ps, int index, bool whole) {
   win::detail::FreeDc(dc);
 }
 
+void ResetSpaces() { Spaces().clear(); }
+
 }  // namespace os2pm::detail
 
 namespace os2pm {

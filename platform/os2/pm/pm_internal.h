@@ -105,5 +105,7 @@ bool ReceiveRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRES
 // coordinates); closing it keeps what was drawn as the item's drawing, whole or added to.
 HPS OpenItemSpace(HWND list, const RECTL& item);
 void CloseItemSpace(HPS ps, int index, bool whole);
+// Forgets every space (the core's contexts went with its reset).
+void ResetSpaces();
 
 }  // namespace os2pm::detail

@@ -147,6 +147,7 @@ using namespace detail;
 void ResetPresentationManager() {
   ResetWindowFace();
   ResetServices();
+  ResetSpaces();
 }
 
 void RegisterHelpTable(USHORT id, std::vector<HELPTABLE> table) { HelpTables()[id] = std::move(table); }
