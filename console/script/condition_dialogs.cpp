@@ -69,10 +69,10 @@ constexpr FieldRow PAUSE_ROWS[] = {
     {105, K::Check, "Do not display time countdown", 0, FIELD_CHECKED, S::Flag, KV_FIELD(P, hideCountdown), 0},
 };
 
-constexpr FieldDialogSpec IF_DIALOG = {"DLG_IF", "If condition true", 62, 62, false, IF_ROWS};
-constexpr FieldDialogSpec SET_PROCESSED_DIALOG = {"DLG_SETPROC", "Set processed", 88, 88, false, SET_PROCESSED_ROWS};
-constexpr FieldDialogSpec SET_LOG_DIALOG = {"DLG_SETLOG", "Set log records", 126, 126, false, SET_LOG_ROWS};
-constexpr FieldDialogSpec PAUSE_DIALOG = {"DLG_KVWAIT", "Pause execution of script", 120, 120, false, PAUSE_ROWS};
+constexpr FieldDialogTable IF_DIALOG = {"DLG_IF", "If condition true", 62, 62, false, IF_ROWS};
+constexpr FieldDialogTable SET_PROCESSED_DIALOG = {"DLG_SETPROC", "Set processed", 88, 88, false, SET_PROCESSED_ROWS};
+constexpr FieldDialogTable SET_LOG_DIALOG = {"DLG_SETLOG", "Set log records", 126, 126, false, SET_LOG_ROWS};
+constexpr FieldDialogTable PAUSE_DIALOG = {"DLG_KVWAIT", "Pause execution of script", 120, 120, false, PAUSE_ROWS};
 
 static_assert(RowsFitTheirFields(IF_ROWS) &&
               RowsFitTheirFields(SET_PROCESSED_ROWS) &&

@@ -146,8 +146,8 @@ class TLayout {
   int lastRight_ = MARGIN;
 };
 
-const FieldRow* RowOf(const FieldDialogSpec& spec, int id) {
-  for (const FieldRow& row : spec.rows)
+const FieldRow* RowOf(const FieldDialogTable& table, int id) {
+  for (const FieldRow& row : table.rows)
     if (row.id == id && row.kind != FieldKind::Constant) return &row;
   return nullptr;
 }
@@ -171,18 +171,18 @@ void PutText(char* field, std::size_t size, const std::string& text) {
 
 }  // namespace
 
-const char* RegisterFieldTemplate(const FieldDialogSpec& spec) {
-  if (win::FindDialogTemplate(spec.resource) != nullptr) return spec.resource;
+const char* RegisterFieldTemplate(const FieldDialogTable& table) {
+  if (win::FindDialogTemplate(table.resource) != nullptr) return table.resource;
   win::DialogTemplate dialog;
-  dialog.resourceName = spec.resource;
-  dialog.caption = spec.caption;
+  dialog.resourceName = table.resource;
+  dialog.caption = table.caption;
   dialog.x = 30;
   dialog.y = 20;
   TLayout layout(dialog);
-  for (const FieldRow& row : spec.rows) layout.Add(row);
+  for (const FieldRow& row : table.rows) layout.Add(row);
   layout.Finish();
   win::RegisterDialogTemplate(std::move(dialog));
-  return spec.resource;
+  return table.resource;
 }
 
 DEFINE_RESPONSE_TABLE(TFieldDialog, owl::TDialog)
@@ -190,34 +190,34 @@ DEFINE_RESPONSE_TABLE(TFieldDialog, owl::TDialog)
   EV_CHILD(ID_HELP, Help),
 END_RESPONSE_TABLE;
 
-TFieldDialog::TFieldDialog(owl::TWindowsObject* parent, void* record, const FieldDialogSpec& spec, ScriptTarget target)
-    : owl::TDialog(parent, RegisterFieldTemplate(spec)),
+TFieldDialog::TFieldDialog(owl::TWindowsObject* parent, void* record, const FieldDialogTable& table, ScriptTarget target)
+    : owl::TDialog(parent, RegisterFieldTemplate(table)),
       record_(record),
-      spec_(spec),
-      help_(target == SCRIPT_TARGET_DOS ? spec.dosHelp : target == SCRIPT_TARGET_OS2 ? spec.os2Help : 0) {
-  for (const FieldRow& row : spec.rows)
+      table_(table),
+      help_(target == SCRIPT_TARGET_DOS ? table.dosHelp : target == SCRIPT_TARGET_OS2 ? table.os2Help : 0) {
+  for (const FieldRow& row : table.rows)
     if (row.kind == FieldKind::Edit) new owl::TEdit(this, row.id, row.chars + 1);
   if (record == nullptr) Status = owl::EXEC_FAILED;
 }
 
 void TFieldDialog::InitFieldDialog(owl::TMessage& msg) {
   WMInitDialog(msg);
-  for (const FieldRow& row : spec_.rows)
+  for (const FieldRow& row : table_.rows)
     if ((row.flags & FIELD_CHECKED) != 0) CheckDlgButton(HWindow, row.id, BST_CHECKED);
   Started();
 }
 
 void TFieldDialog::Ok(owl::TMessage&) {
-  for (const FieldRow& row : spec_.rows) {
+  for (const FieldRow& row : table_.rows) {
     if ((row.flags & FIELD_REQUIRED) != 0 && Text(row.id).empty()) {
-      if (spec_.beepWhenRefused) MessageBeep(0);
+      if (table_.beepWhenRefused) MessageBeep(0);
       return;
     }
   }
   if (Refused()) return;
   char* record = static_cast<char*>(record_);
   bool chosen = false;
-  for (const FieldRow& row : spec_.rows) {
+  for (const FieldRow& row : table_.rows) {
     char* field = record + row.offset;
     const bool set = row.kind != FieldKind::Constant && IsSet(row.id);
     switch (row.store) {
@@ -256,7 +256,7 @@ void TFieldDialog::Help(owl::TMessage&) {
 }
 
 std::string TFieldDialog::Text(int id) const {
-  const FieldRow* row = RowOf(spec_, id);
+  const FieldRow* row = RowOf(table_, id);
   const int chars = row != nullptr && row->kind == FieldKind::Edit ? row->chars : 0;
   std::string text(static_cast<std::size_t>(chars) + 1, '\0');
   if (chars > 0) GetDlgItemText(HWindow, id, text.data(), chars + 1);

@@ -62,7 +62,7 @@ struct FieldRow {
   unsigned value;
 };
 
-struct FieldDialogSpec {
+struct FieldDialogTable {
   const char* resource;
   const char* caption;
   UINT dosHelp;  // help context when the editor's target is DOS
@@ -98,7 +98,7 @@ constexpr bool RowsFitTheirFields(std::span<const FieldRow> rows) {
 
 class TFieldDialog : public owl::TDialog {
  public:
-  TFieldDialog(owl::TWindowsObject* parent, void* record, const FieldDialogSpec& spec, ScriptTarget target);
+  TFieldDialog(owl::TWindowsObject* parent, void* record, const FieldDialogTable& table, ScriptTarget target);
 
   void InitFieldDialog(owl::TMessage& msg);
   void Ok(owl::TMessage& msg) override;
@@ -124,7 +124,7 @@ class TFieldDialog : public owl::TDialog {
 
  private:
   void* record_;
-  const FieldDialogSpec& spec_;
+  const FieldDialogTable& table_;
   UINT help_;
 };
 
@@ -135,6 +135,6 @@ owl::TDialog* MakeFieldDialog(owl::TWindowsObject* parent, void* record, ScriptT
 }
 
 // The template of a dialog made from its rows, registered under its resource name once.
-const char* RegisterFieldTemplate(const FieldDialogSpec& spec);
+const char* RegisterFieldTemplate(const FieldDialogTable& table);
 
 }  // namespace script

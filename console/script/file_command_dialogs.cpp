@@ -105,14 +105,14 @@ constexpr FieldRow KEYSTROKE_ROWS[] = {
 
 #undef KV_VARIABLE
 
-constexpr FieldDialogSpec COPY_DIALOG = {"DLG_KVCPY", "Copy file(s)", 42, 42, false, COPY_ROWS};
-constexpr FieldDialogSpec DELETE_DIALOG = {"DLG_KVDEL", "Delete file", 44, 44, false, DELETE_ROWS};
-constexpr FieldDialogSpec DISK_SPACE_DIALOG = {"DLG_KVSPC", "Check disk space", 46, 94, false, DISK_SPACE_ROWS};
-constexpr FieldDialogSpec CHECK_DIR_DIALOG = {"DLG_KVCHK", "Check for existence of a directory", 64, 104, false,
+constexpr FieldDialogTable COPY_DIALOG = {"DLG_KVCPY", "Copy file(s)", 42, 42, false, COPY_ROWS};
+constexpr FieldDialogTable DELETE_DIALOG = {"DLG_KVDEL", "Delete file", 44, 44, false, DELETE_ROWS};
+constexpr FieldDialogTable DISK_SPACE_DIALOG = {"DLG_KVSPC", "Check disk space", 46, 94, false, DISK_SPACE_ROWS};
+constexpr FieldDialogTable CHECK_DIR_DIALOG = {"DLG_KVCHK", "Check for existence of a directory", 64, 104, false,
                                               CHECK_DIR_ROWS};
-constexpr FieldDialogSpec RENAME_DIALOG = {"DLG_KVREN", "Rename file", 78, 78, false, RENAME_ROWS};
-constexpr FieldDialogSpec UPDATE_DIALOG = {"DLG_UPDATE", "Backup and update a file", 90, 90, false, UPDATE_ROWS};
-constexpr FieldDialogSpec KEYSTROKE_DIALOG = {"DLG_KEYMAN", "Keystroke playback", 106, 106, false, KEYSTROKE_ROWS};
+constexpr FieldDialogTable RENAME_DIALOG = {"DLG_KVREN", "Rename file", 78, 78, false, RENAME_ROWS};
+constexpr FieldDialogTable UPDATE_DIALOG = {"DLG_UPDATE", "Backup and update a file", 90, 90, false, UPDATE_ROWS};
+constexpr FieldDialogTable KEYSTROKE_DIALOG = {"DLG_KEYMAN", "Keystroke playback", 106, 106, false, KEYSTROKE_ROWS};
 
 static_assert(RowsFitTheirFields(COPY_ROWS) &&
               RowsFitTheirFields(DELETE_ROWS) &&

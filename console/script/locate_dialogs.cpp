@@ -31,9 +31,9 @@ constexpr FieldRow LOCATE_ROWS[] = {
     {ID_OS2_ALL, K::Drives, "All", 0, 0, S::None, 0, 0, 0},
 };
 
-constexpr FieldDialogSpec OCCURRENCES_DIALOG = {"DLG_KVLOC", "Occurrences of file", 76, 76, false, OCCURRENCES_ROWS};
-constexpr FieldDialogSpec LOCATE_FILE_DIALOG = {"DLG_KVLOCATE", "Locate a file", 110, 110, true, LOCATE_ROWS};
-constexpr FieldDialogSpec PATH_OF_FILE_DIALOG = {"DLG_KVPATH", "Locate path of file", 108, 108, true, LOCATE_ROWS};
+constexpr FieldDialogTable OCCURRENCES_DIALOG = {"DLG_KVLOC", "Occurrences of file", 76, 76, false, OCCURRENCES_ROWS};
+constexpr FieldDialogTable LOCATE_FILE_DIALOG = {"DLG_KVLOCATE", "Locate a file", 110, 110, true, LOCATE_ROWS};
+constexpr FieldDialogTable PATH_OF_FILE_DIALOG = {"DLG_KVPATH", "Locate path of file", 108, 108, true, LOCATE_ROWS};
 
 static_assert(RowsFitTheirFields(OCCURRENCES_ROWS) &&
               RowsFitTheirFields(LOCATE_ROWS));
@@ -46,9 +46,9 @@ DEFINE_RESPONSE_TABLE(TLocateDialog, TFieldDialog)
   EV_CHILD(ID_OS2_ALL, AllClicked),
 END_RESPONSE_TABLE;
 
-TLocateDialog::TLocateDialog(owl::TWindowsObject* parent, void* record, const FieldDialogSpec& spec,
+TLocateDialog::TLocateDialog(owl::TWindowsObject* parent, void* record, const FieldDialogTable& table,
                              ScriptTarget target, int allId)
-    : TFieldDialog(parent, record, spec, target), allId_(allId) {}
+    : TFieldDialog(parent, record, table, target), allId_(allId) {}
 
 void TLocateDialog::AllClicked(owl::TMessage& msg) {
   if (msg.ControlId() != allId_ || msg.NotifyCode() != BN_CLICKED) return;

@@ -9,7 +9,7 @@ namespace script {
 
 class TLocateDialog : public TFieldDialog {
  public:
-  TLocateDialog(owl::TWindowsObject* parent, void* record, const FieldDialogSpec& spec, ScriptTarget target, int allId);
+  TLocateDialog(owl::TWindowsObject* parent, void* record, const FieldDialogTable& table, ScriptTarget target, int allId);
   void AllClicked(owl::TMessage& msg);
   DECLARE_RESPONSE_TABLE(TLocateDialog);
 
