@@ -187,6 +187,15 @@ TBytes LogRecordBytes(std::uint8_t kind, std::string_view jobDigits) {
   return Encoded(wsacc::LOG_RECORD_LAYOUT, record);
 }
 
+// The LAN copy's communications configuration (plain text; the target enciphers it) and the SCHED
+// command's value texts.
+void AddProgramTextSeeds(TCorpus& corpus) {
+  corpus.Add("comm_config", std::string("NAME=HOST1\r\nCONNECTION_TYPE=LAN\r\nUSER_ID=JSMITH\r\nRECEIVE_PATH=C:\\RECV\r\n"
+                                        "NAME=HOST2\r\nREMOTEPATH=F:\\ROUTER\r\n"));
+  corpus.Add("sched_texts", U8(0) + "12/24/2026\n10:30:00\nMON,WED\nDESCRIPTION=Backup");
+  corpus.Add("sched_texts", U8(1) + "1/1/27\n+01:05\nALL\nTIME=");
+}
+
 // A client configuration file of two clients, the second superseded: the header, then records.
 void AddInstallerSeeds(TCorpus& corpus) {
   installer::ClientConfigRecord first, second;
@@ -265,5 +274,6 @@ int main(int argc, char** argv) {
   AddTextSeeds(corpus);
   AddWorkstationSeeds(corpus);
   AddInstallerSeeds(corpus);
+  AddProgramTextSeeds(corpus);
   return 0;
 }
