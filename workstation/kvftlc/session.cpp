@@ -1,12 +1,14 @@
 // The LAN copy transfer session.
 #include "workstation/kvftlc/session.h"
 
+#include <array>
 #include <cctype>
 #include <cstring>
 
 #include "platform/codec/codec.h"
 #include "platform/dos/dos.h"
 #include "platform/format/format.h"
+#include "platform/netos/krcalls/krcalls.h"
 #include "platform/wsacc/kvcfgacc.h"
 #include "platform/wsacc/kvlogacc.h"
 #include "workstation/kvftlc/parent_mailbox.h"
@@ -24,6 +26,7 @@ constexpr const char* LC2057E = "LC2057E - Unable to open local SFL access.\n";
 constexpr const char* LC2058E = "LC2058E - Unable to open router SFL access.\n";
 constexpr const char* LC2060E = "LC2060E - Error writing to local SFL.\n";
 constexpr const char* LC2063E = "LC2063E - Error reading PC configuration. RC=%d/%d\n";
+constexpr const char* LC2064E = "LC2064E - Userid %s is not the user logged in at this workstation.\n";
 constexpr const char* LC2065E = "LC2065E - No userid is specified for this connection.\n";
 constexpr const char* LC2066I = "LC2066I - File transfer complete.\n";
 constexpr const char* LC2067E = "LC2067E - Error logging start of transfer session.\n";
@@ -42,6 +45,26 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
       return false;
   return true;
+}
+
+// The router holds the records of every user: a session takes only those of the user logged in
+// on the router's connection (the primary one when the router is not on a mapped drive). A
+// workstation that is logged in nowhere has no user to hold the session to.
+bool IsLoggedInUser(std::string_view userId, std::string_view routerPath) {
+  std::uint16_t connection = 0;
+  if (routerPath.size() >= 2 && routerPath[1] == ':' && std::isalpha(static_cast<unsigned char>(routerPath[0]))) {
+    const auto drive = static_cast<std::uint16_t>(std::toupper(static_cast<unsigned char>(routerPath[0])) - 'A' + 1);
+    std::uint16_t second = 0;
+    std::array<char, krcalls::SERVER_PATH_SIZE> path{};
+    if (krcalls::KrDriveConnection(drive, 0, connection, nullptr, second, path) != 0) connection = 0;
+  }
+  if (connection == 0) (void)krcalls::KrGetPrimaryConnectionID(connection);
+  if (connection == 0) return true;
+  std::array<char, krcalls::OBJECT_NAME_SIZE> name{};
+  std::uint16_t type = 0;
+  std::uint32_t id = 0;
+  if (krcalls::KrGetConnectionInformation(connection, name, type, id) != 0) return false;
+  return name[0] == 0 || EqualNoCase(std::string_view(name.data(), ::strnlen(name.data(), name.size())), userId);
 }
 
 // A session-boundary record of the transfer log.
@@ -175,6 +198,10 @@ int ReadTransferSettings(std::vector<std::string> arguments, TransferSettings& s
                                           : std::string(codec::TextOf(config.receiveDirectory));
   settings.context.remotePath = settings.connection.remotePath;
   AddTrailingBackslash(settings.context.remotePath);
+  if (!IsLoggedInUser(userId, settings.context.remotePath)) {
+    ShowTransferMessage(format::Format(LC2064E, {userId}));
+    return TRANSFER_EXIT_FAILED;
+  }
   return 0;
 }
 

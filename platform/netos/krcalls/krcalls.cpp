@@ -128,6 +128,28 @@ std::uint16_t KrConnQueryServerName(std::uint16_t connection, std::span<char, SE
   return 0;
 }
 
+std::uint16_t KrGetPrimaryConnectionID(std::uint16_t& connection) {
+  connection = netos::TWorkstationClient::Get().PrimaryConnection();
+  return 0;
+}
+
+std::uint16_t KrGetConnectionInformation(std::uint16_t connection, std::span<char, OBJECT_NAME_SIZE> objectName,
+                                         std::uint16_t& objectType, std::uint32_t& objectId) {
+  std::memset(objectName.data(), 0, objectName.size());
+  objectType = 0;
+  objectId = 0;
+  TCall call;
+  if (!call.Reach(connection)) return KRCALLS_CONNECTION_NOT_IN_USE;
+  if (call.connection.userId == 0) return 0;
+  netos::ObjectEntry object;
+  if (KrResult rc = call.session->GetObject(call.connection.userId, object); rc != KR_SUCCESS)
+    return netos::FaceResult(rc);
+  codec::CopyText(std::span<char>(objectName), object.name);
+  objectType = netos::SwapWord(object.type);
+  objectId = netos::SwapLong(object.id);
+  return 0;
+}
+
 std::uint16_t KrConnReadPropertySegment(std::uint16_t connection, std::string_view objectName,
                                         std::uint16_t objectType, std::string_view propertyName,
                                         std::uint8_t segment, std::span<std::uint8_t, PROPERTY_SEGMENT_SIZE> value,

@@ -28,6 +28,7 @@ inline constexpr std::size_t SERVER_NAME_SIZE = 48;
 inline constexpr std::size_t SERVER_PATH_SIZE = 256;
 inline constexpr std::size_t PROPERTY_SEGMENT_SIZE = 128;
 inline constexpr std::size_t QUEUE_JOB_SIZE = 270;
+inline constexpr std::size_t OBJECT_NAME_SIZE = 48;
 
 inline constexpr std::uint16_t KRCALLS_BAD_DRIVE = 15;
 inline constexpr std::uint16_t KRCALLS_CONNECTION_NOT_IN_USE = 0x8801;
@@ -47,6 +48,12 @@ std::uint16_t KrConnReadPropertySegment(std::uint16_t connection, std::string_vi
                                         std::uint16_t objectType, std::string_view propertyName,
                                         std::uint8_t segment, std::span<std::uint8_t, PROPERTY_SEGMENT_SIZE> value,
                                         std::uint8_t& moreSegments, std::uint8_t& propertyFlags);
+// The primary connection's ID, 0 when the workstation is attached to no server.
+std::uint16_t KrGetPrimaryConnectionID(std::uint16_t& connection);
+// The object logged in on a connection: its name, type (bytes exchanged) and ID (server order);
+// an empty name, type 0 and ID 0 when nobody is logged in there.
+std::uint16_t KrGetConnectionInformation(std::uint16_t connection, std::span<char, OBJECT_NAME_SIZE> objectName,
+                                         std::uint16_t& objectType, std::uint32_t& objectId);
 // #145
 std::uint32_t KrSwapLong(std::uint32_t value);
 // #25

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/netos/client/workstation_client.h"
+#include "platform/netos/server/server.h"
 #include "platform/wsacc/log_record.h"
 #include "workstation/sfl/send_file_list.h"
 #include "workstation/kvftlc/tests/lancopy_fixture.h"
@@ -379,6 +381,64 @@ TEST_F(KvftlcTest, AWorkstationWithANodeIdTakesByNode) {
   EXPECT_EQ(log[0].kind, wsacc::LOG_KIND_SENT);
   EXPECT_EQ(log[1].kind, wsacc::LOG_KIND_QUEUED);
   EXPECT_EQ(log[2].kind, wsacc::LOG_KIND_QUEUED);
+}
+
+}  // namespace
+
+namespace {
+
+// The session's user id must be the user the workstation is logged in as.
+TEST_F(KvftlcTest, TheSessionUserIsTheUserLoggedIn) {
+  const fs::path network = kvtest::TempWorkstation().parent_path() / ("kv_net_" + std::to_string(::getpid()));
+  fs::remove_all(network);
+  ::setenv("KV_NETWORK", network.c_str(), 1);
+  netos::ServerSettings settings;
+  settings.name = "HUB";
+  ASSERT_EQ(netos::TServer::Create(settings, "SECRET"), KR_SUCCESS);
+  {
+    std::unique_ptr<netos::TServer> server;
+    ASSERT_EQ(netos::TServer::Open("HUB", server), KR_SUCCESS);
+    ASSERT_EQ(server->CreateObject("JSMITH", netos::OT_USER, 0, 0x31), KR_SUCCESS);
+    ASSERT_EQ(server->SetObjectPassword(1, "JSMITH", netos::OT_USER, "", "PW"), KR_SUCCESS);
+  }
+  auto& client = netos::TWorkstationClient::Get();
+  std::uint16_t id = 0;
+  ASSERT_EQ(client.Attach("HUB", id), KR_SUCCESS);
+
+  const struct {
+    const char* user;
+    const char* password;
+    std::vector<std::string> arguments;
+    bool refused;
+  } cases[] = {
+      {"JSMITH", "PW", {"LAN1"}, false},
+      {"JSMITH", "PW", {"LAN1", "jsmith"}, false},
+      {"JSMITH", "PW", {"LAN1", "BROWN"}, true},
+      {"SUPERVISOR", "SECRET", {"LAN1"}, true},
+  };
+  for (const auto& c : cases) {
+    WriteHostFile(Drive('F') / "ROUTER" / "X.00", "abc");
+    WriteRouter({RouterFile("F:\\ROUTER\\X.00", "JSMITH", "1X.TXT", '1')});
+    ASSERT_EQ(client.Login(id, c.user, netos::OT_USER, c.password), KR_SUCCESS) << c.user;
+    const TLanCopyRun run = Kvftlc(c.arguments);
+    const std::string who = std::string(c.user) + " as " + c.arguments.back();
+    if (c.refused) {
+      EXPECT_EQ(run.exitCode, 255) << who;
+      std::string upper = c.arguments.back();
+      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(run.printed, "LC2064E - Userid " + (c.arguments.size() > 1 ? upper : std::string("JSMITH")) +
+                                 " is not the user logged in at this workstation.\n")
+          << who;
+      EXPECT_EQ(Router()[0].status, sfl::SFL_STATUS_QUEUED) << who;
+      EXPECT_FALSE(fs::exists(Drive('C') / "RECV" / "X.TXT")) << who;
+    } else {
+      EXPECT_EQ(run.exitCode, 0) << who << run.printed;
+      EXPECT_EQ(ReadHostFile(Drive('C') / "RECV" / "X.TXT"), "abc") << who;
+      fs::remove(Drive('C') / "RECV" / "X.TXT");
+    }
+  }
+  client.Detach(id);
+  fs::remove_all(network);
 }
 
 }  // namespace

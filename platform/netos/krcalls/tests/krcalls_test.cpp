@@ -146,3 +146,42 @@ TEST_F(KrcallsTest, JobCallsRefuseWhatTheyCannotReach) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KrcallsTest, ConnectionInformationNamesTheUserLoggedIn) {
+  std::uint16_t primary = 0;
+  EXPECT_EQ(KrGetPrimaryConnectionID(primary), 0);
+  EXPECT_EQ(primary, connection_);
+
+  std::array<char, OBJECT_NAME_SIZE> name{};
+  std::uint16_t type = 0;
+  std::uint32_t id = 0;
+  ASSERT_EQ(KrGetConnectionInformation(connection_, name, type, id), 0);
+  EXPECT_STREQ(name.data(), "SUPERVISOR");
+  EXPECT_EQ(type, 0x0100);
+  std::uint32_t looked = 0;
+  ASSERT_EQ(KrConnLookupObjectId(connection_, "SUPERVISOR", 0x0100, looked), 0);
+  EXPECT_EQ(id, looked);
+
+  name.fill('x');
+  EXPECT_EQ(KrGetConnectionInformation(connection_ + 1, name, type, id), KRCALLS_CONNECTION_NOT_IN_USE);
+  EXPECT_STREQ(name.data(), "");
+  EXPECT_EQ(id, 0u);
+}
+
+TEST_F(KrcallsTest, AttachedButNotLoggedInNamesNobody) {
+  MakeServer("OTHER", 0x0000BEEF);
+  std::uint16_t other = 0;
+  ASSERT_EQ(netos::TWorkstationClient::Get().Attach("OTHER", other), KR_SUCCESS);
+  std::array<char, OBJECT_NAME_SIZE> name{};
+  name.fill('x');
+  std::uint16_t type = 7;
+  std::uint32_t id = 7;
+  EXPECT_EQ(KrGetConnectionInformation(other, name, type, id), 0);
+  EXPECT_STREQ(name.data(), "");
+  EXPECT_EQ(type, 0);
+  EXPECT_EQ(id, 0u);
+}
+
+}  // namespace
