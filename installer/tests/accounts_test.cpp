@@ -313,6 +313,11 @@ TEST_F(AccountsTest, PerServerNamesAreEightUpperCaseHexDigitsAndTheSuffix) {
 }
 
 TEST_F(AccountsTest, AFailedUserIsTakenBackToWhatExistedBefore) {
+  // A password the network refuses ends the user at once.
+  EXPECT_EQ(CreateObjectDbUser("OPERATOR", std::string(200, 'P'), SERVER, true), KR_INVALID_PARAMETER);
+  EXPECT_FALSE(Exists("OPERATOR", OT_USER));
+  EXPECT_NE(InstallLog().find("Could not set password for user OPERATOR!"), std::string::npos);
+
   // USER_DEFAULTS defined without a value cannot be read: LOGIN_CONTROL fails after the memberships.
   ASSERT_EQ(AtServer()->DefineProperty("SUPERVISOR", netos::OT_USER, "USER_DEFAULTS", 0, 0x31), KR_SUCCESS);
 
