@@ -23,6 +23,9 @@ inline constexpr std::uint32_t SECONDS_PER_DAY = 86400;
 // volume; its failures are shown in boxes owned by `owner`. 0, or the DOS error of the failure.
 int WriteJobAdminFile(HWND owner, char installDrive, std::uint32_t completedJobDays, std::uint32_t activeJobDays,
                       std::uint16_t maxRetryCount);
+// The same on the distribution server's install-volume drive of the run state.
+int WriteJobAdminFile(HWND owner, std::uint32_t completedJobDays, std::uint32_t activeJobDays,
+                      std::uint16_t maxRetryCount);
 
 // Builds KVSRVCFG.NET naming the install volume and the distribution server (with its network
 // number, 0 when it cannot be read on the current connection) and writes it into SYSTEM of the
