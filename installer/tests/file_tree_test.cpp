@@ -327,6 +327,18 @@ TEST_F(FileTreeTest, AMissingSourceAsksForTheNextDisketteAndCancelEndsTheInstall
   EXPECT_FALSE(fs::exists(On("DIST", "KELVAN\\CODE\\KVAUTO.USR"))) << "nothing after the cancel";
 }
 
+TEST_F(FileTreeTest, ACancelConfirmedInTheStatusWindowStopsTheTreeAndThePlan) {
+  MakeDiskettes();
+  ConnectDist();
+  SendMessage(status_->HWindow, WM_COMMAND, IDCANCEL, 0);  // the question's default answer is Yes
+  EXPECT_EQ(CreateDirectoryTree(SERVER_TYPE_DIST, status_), INSTALL_CANCELLED);
+  EXPECT_TRUE(fs::is_directory(On("DIST", "KELVAN")));
+  EXPECT_FALSE(fs::exists(On("DIST", "KELVAN\\JOBS"))) << "nothing after the cancelled update";
+  EXPECT_EQ(CopyFileLists(parent_->HWindow, SERVER_TYPE_DIST, status_, parent_.get()), INSTALL_CANCELLED);
+  EXPECT_FALSE(fs::exists(On("DIST", "KELVAN\\KVINST\\KVINST.EXE")));
+  EXPECT_FALSE(fs::exists(On("DIST", "KELVAN\\CODE\\KVAUTO.USR")));
+}
+
 TEST_F(FileTreeTest, TheServerNameListsGetTheNameOnceAsTheirLastLine) {
   ConnectDist();
   struct TCase {
