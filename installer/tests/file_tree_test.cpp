@@ -40,11 +40,16 @@ class TDiskPrompts : public win::TWindowObserver {
  public:
   std::vector<std::string> texts;
   std::function<int(int prompt)> answer = [](int) { return IDCANCEL; };
+  bool pressHelp = false;
   bool OnWaitForInput(win::WaitKind kind, HWND window) override {
     if (kind != win::WaitKind::ModalDialog) return false;
-    char text[64] = {};
+    char caption[64] = {}, text[64] = {};
+    GetWindowText(window, caption, sizeof caption);
     GetDlgItemText(window, ID_NEW_DISK_TEXT, text, sizeof text);
+    EXPECT_STREQ(caption, "New Diskette Required");
     texts.push_back(text);
+    if (pressHelp)
+      SendMessage(window, WM_COMMAND, ID_HELP, reinterpret_cast<LPARAM>(GetDlgItem(window, ID_HELP)));
     SendMessage(window, WM_COMMAND, static_cast<WPARAM>(answer(static_cast<int>(texts.size()))), 0);
     return true;
   }
@@ -317,13 +322,18 @@ TEST_F(FileTreeTest, AMissingSourceAsksForTheNextDisketteAndCancelEndsTheInstall
   EXPECT_EQ(Read("DIST", "KELVAN\\KVINST\\KELVAN\\PACKAGES\\KR0001.JCF"), "KELVAN\\PACKAGES\\KR0001.JCF\r\n");
   EXPECT_EQ(Read("DIST", "KELVAN\\USER\\KVWSKLM.BAT"), "KELVAN\\USER\\KVWSKLM.BAT\r\n");
 
-  // A new plan starts again at disk 1; Cancel at the prompt ends the whole plan.
+  // A new plan starts again at disk 1; Cancel at the prompt ends the whole plan. Help opens the
+  // installer's help at the diskette's context.
   Insert(1);
   prompts_.texts.clear();
   prompts_.answer = [](int) { return IDCANCEL; };
+  prompts_.pressHelp = true;
   fs::remove(On("DIST", "KELVAN\\CODE\\KVAUTO.USR"));
   EXPECT_EQ(CopyFileLists(parent_->HWindow, SERVER_TYPE_DIST, status_, parent_.get()), INSTALL_CANCELLED);
   EXPECT_EQ(prompts_.texts, std::vector<std::string>{"Please insert DISK 2"});
+  ASSERT_FALSE(win::HelpRequestLog().empty());
+  EXPECT_EQ(win::HelpRequestLog().back().file, "KVIHELP.HLP");
+  EXPECT_EQ(win::HelpRequestLog().back().data, 10u);
   EXPECT_FALSE(fs::exists(On("DIST", "KELVAN\\CODE\\KVAUTO.USR"))) << "nothing after the cancel";
 }
 
