@@ -91,17 +91,18 @@ MRESULT OnChar(HWND field, MPARAM mp1, MPARAM mp2) {
 
 int Number(const char* text) { return std::atoi(text); }
 
-// "hh:mm" of a minute count.
-void ShowMinutes(HWND dialog, USHORT field, long minutes) {
-  char text[kFieldRoom];
-  std::snprintf(text, sizeof text, "%02ld:%02ld", minutes / 60, minutes % 60);
-  WinSetDlgItemText(dialog, field, text);
-}
-
 long Wrapped(long value, long low, long high) {
   if (value > high) return low;
   if (value < low) return high;
   return value;
+}
+
+// A minute count stepped and wrapped within 0 to last, shown as "hh:mm".
+void SpinMinutes(HWND dialog, USHORT field, std::uint16_t& minutes, int step, long last) {
+  minutes = static_cast<std::uint16_t>(Wrapped(minutes + step, 0, last));
+  char text[kFieldRoom];
+  std::snprintf(text, sizeof text, "%02ld:%02ld", static_cast<long>(minutes) / 60, static_cast<long>(minutes) % 60);
+  WinSetDlgItemText(dialog, field, text);
 }
 
 }  // namespace
@@ -239,18 +240,9 @@ void SpinEntryField(HWND dialog, SHORT spinner, USHORT command) {
       WinSetDlgItemText(dialog, ID_NEXT_TIME, text);
       break;
     }
-    case ID_SPIN_RETRY:
-      record.retryLimit = static_cast<std::uint16_t>(Wrapped(record.retryLimit + step, 0, 5999));
-      ShowMinutes(dialog, ID_RETRY_LIMIT, record.retryLimit);
-      break;
-    case ID_SPIN_INTERVAL:
-      record.interval = static_cast<std::uint16_t>(Wrapped(record.interval + step, 0, 5999));
-      ShowMinutes(dialog, ID_INTERVAL, record.interval);
-      break;
-    case ID_SPIN_TIME_OF_DAY:
-      record.timeOfDay = static_cast<std::uint16_t>(Wrapped(record.timeOfDay + step, 0, 1439));
-      ShowMinutes(dialog, ID_TIME_OF_DAY, record.timeOfDay);
-      break;
+    case ID_SPIN_RETRY: SpinMinutes(dialog, ID_RETRY_LIMIT, record.retryLimit, step, 5999); break;
+    case ID_SPIN_INTERVAL: SpinMinutes(dialog, ID_INTERVAL, record.interval, step, 5999); break;
+    case ID_SPIN_TIME_OF_DAY: SpinMinutes(dialog, ID_TIME_OF_DAY, record.timeOfDay, step, 1439); break;
     case ID_SPIN_DAY_OF_MONTH:
       record.dayOfMonth = static_cast<std::uint16_t>(Wrapped(record.dayOfMonth + step, 1, 31));
       std::snprintf(text, sizeof text, "%02d", record.dayOfMonth);
