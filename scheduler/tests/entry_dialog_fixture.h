@@ -11,6 +11,7 @@
 
 #include "platform/dos/clock.h"
 #include "platform/win/win.h"
+#include "platform/wsacc/tests/temp_workstation.h"
 #include "scheduler/event_dialog.h"
 #include "scheduler/scheduler.h"
 

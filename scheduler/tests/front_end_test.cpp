@@ -53,8 +53,10 @@ TEST(FrontEndTest, ButtonsFollowTheCountAndTheCapacity) {
     planrtest::TStandIn standIn({"--capacity", std::to_string(c.capacity)});
     ASSERT_TRUE(standIn.Ready());
     for (int i = 0; i < c.events; ++i) ASSERT_EQ(EpAddEvent(Named(("E" + std::to_string(i)).c_str())), i);
-    // Done closes; the others leave the window open for the Esc that follows.
-    const std::string close = std::string(c.button) == "1021" ? "" : "key ESC\n";
+    // Done closes; the others leave the window open for the Esc that follows (Add after its
+    // dialog's Cancel).
+    const std::string button = c.button;
+    const std::string close = button == "1021" ? "" : button == "1034" ? "wait #103\nclick 2\nkey ESC\n" : "key ESC\n";
     const TRun run = RunFrontEnd("clock +1000\nclick " + std::string(c.button) + "\n" + close + "end\n");
     if (c.enabled) {
       EXPECT_EQ(run.status, 0) << run.errors;
