@@ -2,6 +2,8 @@
 // fills them, each compared with its template.
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <cstdint>
 
@@ -59,6 +61,39 @@ TEST_F(EventDialogQtTest, TheOptionsDialogIsShownAsItsTemplate) {
   EXPECT_TRUE(Widget<QAbstractButton>(dialog, planr::ID_REDIRECT_OUTPUT)->isChecked());
   EXPECT_FALSE(Widget<QAbstractButton>(dialog, planr::ID_USE_COMMAND_PROCESSOR)->isChecked());
   WinDestroyWindow(dialog);
+}
+
+// A person's keys in the time field's widget reach the masked field: digits over what is there,
+// clamped at once, a letter refused.
+TEST_F(EventDialogQtTest, APersonTypingIntoTheTimeFieldSeesItClamped) {
+  HWND dialog = nullptr;
+  std::string shown;
+  Person({
+      [&] {
+        dialog = ::FindWindow(nullptr, "Add Event to Schedule");
+        if (dialog == nullptr) return false;
+        Renderer().Flush();
+        ui::qt::test::Click(WidgetOf(dialog, planr::ID_NEXT_TIME));
+        return true;
+      },
+      [&] {
+        ui::qt::test::Key(WidgetOf(dialog, planr::ID_NEXT_TIME), Qt::Key_Home);
+        return true;
+      },
+      [&] {
+        ui::qt::test::Type(WidgetOf(dialog, planr::ID_NEXT_TIME), "25x");
+        return true;
+      },
+      [&] {
+        Renderer().Flush();
+        shown = Widget<QLineEdit>(dialog, planr::ID_NEXT_TIME)->text().toStdString();
+        ui::qt::test::Click(WidgetOf(dialog, DID_CANCEL));
+        return true;
+      },
+  });
+  EXPECT_EQ(planr::RunEntryDialog(HWND_DESKTOP, planr::ENTRY_MODE_ADD), 0);
+  EXPECT_TRUE(PersonDone());
+  EXPECT_EQ(shown, "23:00");
 }
 
 }  // namespace
