@@ -5,6 +5,7 @@
 
 #include "platform/dos/clock.h"
 #include "scheduler/event_client.h"
+#include "scheduler/event_dialog.h"
 #include "scheduler/scheduler.h"
 
 namespace planr {
@@ -124,6 +125,9 @@ void Command(HWND client, USHORT command) {
     case CMD_KEYS_HELP: WinSendMsg(s.help, HM_KEYS_HELP, nullptr, nullptr); break;
     case CMD_HELP_INDEX: WinSendMsg(s.help, HM_HELP_INDEX, nullptr, nullptr); break;
     case CMD_LOG_PURGE: PurgeWholeLog(client); break;
+    case ID_ADD: RunEntryDialog(client, ENTRY_MODE_ADD); break;
+    case ID_EDIT: RunEntryDialog(client, ENTRY_MODE_EDIT); break;
+    case ID_COPY: RunEntryDialog(client, ENTRY_MODE_COPY); break;
     default: break;
   }
 }

@@ -1,5 +1,6 @@
 #include <map>
 
+#include "scheduler/event_dialog.h"
 #include "scheduler/scheduler.h"
 
 namespace planr {
@@ -96,6 +97,112 @@ void RegisterSchedulerResources() {
   RegisterHelpSubTable(10003, {{104, 105}});
   RegisterHelpSubTable(10005, {{105, 104}});
   RegisterHelpSubTable(10007, {{107, 110}});
+  RegisterEventDialogResources();
+}
+
+namespace {
+
+// Statics nobody addresses still get ids of their own: the face finds a dialog's controls by id.
+USHORT g_nextLabel = 1100;
+
+DlgControlTemplate Label(std::string text, SHORT x, SHORT y, SHORT cx, USHORT id = 0) {
+  return {WC_STATIC, std::move(text), WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER, x, y, cx, 8,
+          id != 0 ? id : g_nextLabel++};
+}
+DlgControlTemplate Entry(USHORT id, SHORT x, SHORT y, SHORT cx) {
+  return {WC_ENTRYFIELD, "", WS_VISIBLE | WS_TABSTOP | ES_MARGIN | ES_AUTOSCROLL, x, y, cx, 8, id};
+}
+DlgControlTemplate Spinner(SHORT id, SHORT x, SHORT y) {
+  return {WC_SCROLLBAR, "", WS_VISIBLE | SBS_VERT, x, y, 8, 12, static_cast<USHORT>(id)};
+}
+DlgControlTemplate Button(USHORT id, std::string text, ULONG style, SHORT x, SHORT y, SHORT cx, SHORT cy) {
+  return {WC_BUTTON, std::move(text), WS_VISIBLE | style, x, y, cx, cy, id};
+}
+DlgControlTemplate Group(std::string text, SHORT x, SHORT y, SHORT cx, SHORT cy) {
+  return {WC_STATIC, std::move(text), WS_VISIBLE | SS_GROUPBOX, x, y, cx, cy, g_nextLabel++};
+}
+
+}  // namespace
+
+void RegisterEventDialogResources() {
+  g_nextLabel = 1100;
+  RegisterString(4110, "Edit Scheduled Event");
+  RegisterString(4040, "Invisible");
+  RegisterString(4041, "Normal");
+  RegisterString(4042, "Minimized");
+  RegisterString(4043, "Maximized");
+  RegisterString(4050, "Default");
+  RegisterString(4051, "Full Screen");
+  RegisterString(4052, "Window");
+  RegisterString(4053, "Presentation Manager");
+
+  // PM places controls from the dialog's bottom edge upwards.
+  DlgTemplate entry{ID_ENTRY_DIALOG, "Add Event to Schedule", FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER, 20, 20, 280, 162, {}};
+  constexpr ULONG kRadio = BS_AUTORADIOBUTTON;
+  entry.controls = {
+      Label("Event Name: ", 5, 150, 62),
+      Entry(ID_EVENT_NAME, 70, 150, 60),
+      Label("Description: ", 5, 139, 62),
+      Entry(ID_DESCRIPTION, 70, 139, 203),
+      Label("Command: ", 5, 128, 62),
+      Entry(ID_COMMAND, 70, 128, 148),
+      Button(ID_OPTIONS, "~Options", WS_TABSTOP | BS_PUSHBUTTON, 225, 125, 48, 13),
+      Label("Parameters: ", 5, 116, 62),
+      Entry(ID_PARAMETERS, 70, 116, 203),
+      Label("Next Activation: ", 5, 104, 62),
+      Entry(ID_NEXT_DATE, 70, 104, 38),
+      Spinner(ID_SPIN_DATE, 110, 102),
+      Entry(ID_NEXT_TIME, 124, 104, 24),
+      Spinner(ID_SPIN_TIME, 150, 102),
+      Label("Retry Time Limit: ", 5, 92, 62),
+      Entry(ID_RETRY_LIMIT, 70, 92, 24),
+      Spinner(ID_SPIN_RETRY, 96, 90),
+      Group("Status", 200, 87, 73, 27),
+      Button(ID_ACTIVE, "Active", WS_GROUP | WS_TABSTOP | kRadio, 205, 100, 60, 9),
+      Button(ID_INACTIVE, "Inactive", kRadio, 205, 90, 60, 9),
+      Group("Reactivation Criteria", 5, 22, 268, 62),
+      Group("Type", 10, 25, 60, 52),
+      Button(ID_TYPE_ONCE, "Once", WS_GROUP | WS_TABSTOP | kRadio, 14, 63, 50, 9),
+      Button(ID_TYPE_ONCE + 1, "Timed", kRadio, 14, 54, 50, 9),
+      Button(ID_TYPE_ONCE + 2, "Daily", kRadio, 14, 45, 50, 9),
+      Button(ID_TYPE_ONCE + 3, "Weekly", kRadio, 14, 36, 50, 9),
+      Button(ID_TYPE_ONCE + 4, "Monthly", kRadio, 14, 27, 50, 9),
+  };
+  const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  for (USHORT day = 0; day < 7; ++day)
+    entry.controls.push_back(Button(static_cast<USHORT>(ID_SUNDAY + day), days[day],
+                                    (day == 0 ? WS_GROUP | WS_TABSTOP : 0) | BS_CHECKBOX,
+                                    static_cast<SHORT>(76 + 27 * day), 65, 26, 9));
+  const std::vector<DlgControlTemplate> rest = {
+      Label("Interval: ", 76, 50, 50, ID_INTERVAL_LABEL),
+      Entry(ID_INTERVAL, 128, 50, 24),
+      Spinner(ID_SPIN_INTERVAL, 154, 48),
+      Label("Time of Day: ", 76, 39, 50, ID_TIME_OF_DAY_LABEL),
+      Entry(ID_TIME_OF_DAY, 128, 39, 24),
+      Spinner(ID_SPIN_TIME_OF_DAY, 154, 37),
+      Label("Day of Month: ", 76, 28, 50, ID_DAY_OF_MONTH_LABEL),
+      Entry(ID_DAY_OF_MONTH, 128, 28, 12),
+      Spinner(ID_SPIN_DAY_OF_MONTH, 142, 26),
+      Button(ID_ENTRY_ADD, "~Add", WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 20, 4, 50, 14),
+      Button(ID_ENTRY_MODIFY, "~Modify", WS_TABSTOP | BS_PUSHBUTTON, 20, 4, 50, 14),
+      Button(ID_ENTRY_TEST, "~Test", WS_TABSTOP | BS_PUSHBUTTON, 115, 4, 50, 14),
+      Button(DID_CANCEL, "CANCEL", WS_TABSTOP | BS_PUSHBUTTON, 210, 4, 50, 14),
+  };
+  entry.controls.insert(entry.controls.end(), rest.begin(), rest.end());
+  RegisterDialogTemplate(entry);
+
+  DlgTemplate options{ID_OPTION_DIALOG, "Command Execution Options", FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER, 40, 40, 200, 110, {}};
+  options.controls = {
+      Button(ID_USE_COMMAND_PROCESSOR, "Use Command Processor", WS_GROUP | WS_TABSTOP | BS_CHECKBOX, 10, 94, 180, 10),
+      Button(ID_REDIRECT_OUTPUT, "Redirect Output to Log", WS_TABSTOP | BS_CHECKBOX, 10, 82, 180, 10),
+      Label("Application Type:", 10, 64, 80),
+      {WC_COMBOBOX, "", WS_VISIBLE | WS_GROUP | WS_TABSTOP | CBS_DROPDOWNLIST, 95, 30, 95, 42, ID_APPLICATION_TYPE},
+      Label("Initial Window Size:", 10, 48, 80),
+      {WC_COMBOBOX, "", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 95, 18, 95, 38, ID_INITIAL_WINDOW},
+      Button(DID_OK, "~OK", WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 30, 4, 50, 14),
+      Button(DID_CANCEL, "CANCEL", WS_TABSTOP | BS_PUSHBUTTON, 120, 4, 50, 14),
+  };
+  RegisterDialogTemplate(options);
 }
 
 }  // namespace planr

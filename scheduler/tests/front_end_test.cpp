@@ -1,8 +1,6 @@
 // planr-pm run as a process under the headless driver, beside the stand-in Event Processor.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,7 @@
 
 #include "platform/wsacc/tests/temp_workstation.h"
 #include "scheduler/event_client.h"
+#include "scheduler/tests/front_end_run.h"
 #include "scheduler/tests/stand_in.h"
 
 namespace {
@@ -18,32 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace planr;
 
-struct TRun {
-  int status = -1;
-  std::string transcript;
-  std::string errors;
-};
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs the front end with the script's steps; its exit status, transcript and error output.
-TRun RunFrontEnd(const std::string& script) {
-  const fs::path dir = kvtest::TempWorkstation();
-  const fs::path scriptFile = dir / "steps.txt", trace = dir / "trace.txt", errors = dir / "errors.txt";
-  std::ofstream(scriptFile) << script;
-  fs::remove(trace);
-  const std::string command = "KV_UI=headless KV_UI_SCRIPT='" + scriptFile.string() + "' KV_UI_TRACE='" +
-                              trace.string() + "' '" + os2test::BinDir() + "/planr-pm' 2>'" + errors.string() + "'";
-  const int raw = std::system(command.c_str());
-  TRun run;
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.transcript = ReadAll(trace);
-  run.errors = ReadAll(errors);
-  return run;
-}
+using planrtest::ReadAll;
+using planrtest::RunFrontEnd;
+using planrtest::TRun;
 
 EventRecord Named(const char* name) {
   EventRecord e;
@@ -77,8 +53,10 @@ TEST(FrontEndTest, ButtonsFollowTheCountAndTheCapacity) {
     planrtest::TStandIn standIn({"--capacity", std::to_string(c.capacity)});
     ASSERT_TRUE(standIn.Ready());
     for (int i = 0; i < c.events; ++i) ASSERT_EQ(EpAddEvent(Named(("E" + std::to_string(i)).c_str())), i);
-    // Done closes; the others leave the window open for the Esc that follows.
-    const std::string close = std::string(c.button) == "1021" ? "" : "key ESC\n";
+    // Done closes; the others leave the window open for the Esc that follows (Add after its
+    // dialog's Cancel).
+    const std::string button = c.button;
+    const std::string close = button == "1021" ? "" : button == "1034" ? "wait #103\nclick 2\nkey ESC\n" : "key ESC\n";
     const TRun run = RunFrontEnd("clock +1000\nclick " + std::string(c.button) + "\n" + close + "end\n");
     if (c.enabled) {
       EXPECT_EQ(run.status, 0) << run.errors;

@@ -19,6 +19,12 @@ class TStandIn {
   bool Ready() const { return ready_; }
   // The next request line it printed: operation, index, result and the data in hex.
   std::string NextRequest() { return process_.ReadLine(); }
+  // Every line up to the front end's terminate (or the end of the output).
+  std::vector<std::string> RequestsUntilTerminate() {
+    std::vector<std::string> lines;
+    for (std::string line = NextRequest(); !line.empty() && line != "terminate"; line = NextRequest()) lines.push_back(line);
+    return lines;
+  }
 
  private:
   os2test::TChildProcess process_;
