@@ -6,6 +6,7 @@
 // ends the dialog on a command, as PM's does.
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "platform/os2/pm/pm_internal.h"
 #include "platform/win/win.h"
@@ -39,9 +40,17 @@ BOOL CALLBACK DialogThunk(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
     record.owner = start->owner;
     record.id = start->id;
     Windows()[dialog] = record;
-    for (const TControlKind& control : DialogControls()[start->id])
-      if (HWND made = ::GetDlgItem(dialog, control.id); made != nullptr)
-        AdoptControl(made, control.kind, dialog, dialog, control.id, control.style);
+    // Labels share an id (often -1): each template control takes the first child of its id not
+    // taken yet, so no window is adopted twice.
+    std::set<HWND> taken;
+    for (const TControlKind& control : DialogControls()[start->id]) {
+      HWND made = ::GetWindow(dialog, GW_CHILD);
+      while (made != nullptr && (static_cast<USHORT>(::GetDlgCtrlID(made)) != control.id || taken.count(made) != 0))
+        made = ::GetWindow(made, GW_HWNDNEXT);
+      if (made == nullptr) continue;
+      taken.insert(made);
+      AdoptControl(made, control.kind, dialog, dialog, control.id, control.style);
+    }
     const MRESULT changedFocus = CallPm(dialog, WM_INITDLG, reinterpret_cast<MPARAM>(wParam), start->createParams);
     return changedFocus == nullptr ? TRUE : FALSE;
   }

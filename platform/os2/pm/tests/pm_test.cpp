@@ -328,4 +328,28 @@ TEST_F(PmWindowsTest, ModelessDialogWithADropDownListAndAMultiLineEdit) {
 }
 
 }  // namespace
+TEST_F(PmWindowsTest, LabelsSharingAnIdAreEachTheirOwnControl) {
+  DlgTemplate labels;
+  labels.id = 108;
+  labels.title = "Labels";
+  labels.cx = 160;
+  labels.cy = 80;
+  labels.controls = {
+      {WC_STATIC, "First:", SS_TEXT | WS_VISIBLE, 8, 50, 60, 10, 0xFFFF},
+      {WC_ENTRYFIELD, "", WS_VISIBLE | WS_TABSTOP, 70, 50, 60, 10, 1020},
+      {WC_STATIC, "Second:", SS_TEXT | WS_VISIBLE, 8, 30, 60, 10, 0xFFFF},
+  };
+  RegisterDialogTemplate(labels);
+  HWND dialog = WinLoadDlg(HWND_DESKTOP, client_, WinDefDlgProc, 0, 108, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  std::vector<std::string> texts;
+  for (HWND child = ::GetWindow(dialog, ::GW_CHILD); child != nullptr; child = ::GetWindow(child, ::GW_HWNDNEXT)) {
+    char text[32] = {};
+    WinQueryWindowText(child, sizeof text, text);  // through the PM face: each child is adopted once
+    texts.push_back(text);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"First:", "", "Second:"}));
+  EXPECT_TRUE(WinDestroyWindow(dialog));
+}
+
 }  // namespace os2pm
