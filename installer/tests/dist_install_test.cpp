@@ -49,6 +49,7 @@ std::string ReadBytes(const fs::path& path) {
 // Every file below a folder with its bytes.
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
   std::map<std::string, std::string> files;
+  if (!fs::exists(root)) return files;
   for (const auto& entry : fs::recursive_directory_iterator(root))
     files[fs::relative(entry.path(), root).string()] =
         entry.is_regular_file() ? ReadBytes(entry.path()) : "<dir>";
@@ -260,6 +261,40 @@ TEST_F(DistInstallTest, ModifyKeepsTheJobCounterAndTheWaitingJobs) {
   EXPECT_EQ(KrIsMemberOfSet(DIST_JOB_QUEUE, OT_JOB_QUEUE, "Q_SERVERS", "KRSDSYS", OT_USER), KR_SUCCESS);
   EXPECT_EQ(KrIsMemberOfSet(DIST_JOB_QUEUE, OT_JOB_QUEUE, "Q_USERS", "SUPERVISOR", OT_USER), KR_SUCCESS);
   EXPECT_EQ(KrLookupObjectId(DIST_FEEDBACK_QUEUE, OT_JOB_QUEUE, same), KR_SUCCESS) << "the missing queue is made";
+}
+
+TEST_F(DistInstallTest, AStopBeforeTheStatusWindowDisconnectsAndMakesNoTree) {
+  const std::vector<ui::TStep> toParams = {ui::Wait(VOLUME_DIALOG), ui::Select(ID_VOLUME_LIST, "SYS"), ui::Click(IDOK),
+                                           ui::Wait(DIST_PARAMS_DIALOG)};
+  struct TCase {
+    const char* name;
+    bool formerRelay;
+    std::vector<ui::TStep> steps;
+  };
+  const std::vector<TCase> cases = {
+      {"a former relay server, not taken",
+       true,
+       {ui::ExpectMessageBox("This server is a former Mardelay (MRY). Do you wish to install the server as a "
+                             "Distribution server anyway? (All MRY data will be lost.)",
+                             "WARNING", IDNO)}},
+      {"no volume chosen", false, {ui::Wait(VOLUME_DIALOG), ui::Click(IDCANCEL)}},
+      {"no parameters", false, toParams + std::vector<ui::TStep>{ui::Click(IDCANCEL)}},
+      {"no console user", false,
+       toParams + std::vector<ui::TStep>{ui::Click(IDOK), ui::Wait(CONSOLE_USER_DIALOG), ui::Click(IDCANCEL)}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(sys_ / "KELVAN");
+    if (c.formerRelay) fs::create_directories(sys_ / "KELVAN" / "CODE");
+    const auto before = Snapshot(sys_ / "KELVAN");
+    main_.reset();
+    EXPECT_EQ(RunInstall(LoginSteps(false) + c.steps), "");
+    EXPECT_FALSE(g_install.loggedIn);
+    EXPECT_FALSE(ConsoleButtonEnabled());
+    std::uint16_t connection = 0;
+    EXPECT_EQ(KrFindServerConnection("DIST", connection), KR_NOT_ATTACHED);
+    EXPECT_EQ(Snapshot(sys_ / "KELVAN"), before);
+  }
 }
 
 TEST_F(DistInstallTest, CancelWhileTheDirectoriesAreMadeDisconnects) {
