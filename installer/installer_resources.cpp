@@ -2,6 +2,7 @@
 #include "installer/installer_resources.h"
 
 #include "installer/dist_install.h"
+#include "installer/file_tree.h"
 #include "platform/win/win.h"
 
 namespace installer {
@@ -84,6 +85,7 @@ void RegisterInstallerResources() {
                              {MenuPopup("&File", {MenuItem("E&xit", CM_FILE_EXIT)}),
                               MenuPopup("&Help", {MenuItem("&Contents", CM_HELP_CONTENTS), MenuItem("&Glossary", CM_HELP_GLOSSARY),
                                                   MenuItem("&Search for Help on...", CM_HELP_SEARCH)})}});
+  RegisterFileTreeResources();
 }
 
 }  // namespace installer
