@@ -17,6 +17,7 @@
 #include <span>
 #include <string_view>
 
+#include "installer/install_state.h"
 #include "platform/win/windows.h"
 
 namespace installer {
@@ -37,10 +38,6 @@ inline constexpr const char* PRODUCT_USER = "KELVAN";
 inline constexpr const char* SERVER_USER_SUFFIX = "_KV";
 inline constexpr const char* STAGING_MANAGER_QUEUE_SUFFIX = "_SMQ";
 inline constexpr const char* STAGING_FEEDBACK_QUEUE_SUFFIX = "_SFQ";
-
-// Server types of CreateSystemUsers.
-inline constexpr int SERVER_TYPE_DISTRIBUTION = 1;
-inline constexpr int SERVER_TYPE_STAGING = 2;
 
 // BuildServerQueueName's result when the server's network number cannot be read.
 inline constexpr int QUEUE_NAME_NO_NETWORK_NUMBER = 5;

@@ -27,7 +27,7 @@ constexpr std::size_t NAME_LIST_NAME_LIMIT = 8;
 // The copy's name in the target's directory until it is whole.
 constexpr const char* COPY_TEMP_NAME = "KVCOPY.$$$";
 
-const TServerState& ServerOf(int type) { return type == SERVER_TYPE_DIST ? g_install.dist : g_install.staging; }
+const TServerState& ServerOf(int type) { return type == SERVER_TYPE_DISTRIBUTION ? g_install.dist : g_install.staging; }
 
 void LogAndFlag(const char* format, const char* path) {
   std::snprintf(g_install.message, sizeof g_install.message, format, path);
@@ -182,7 +182,7 @@ int CreateDirectoryTree(int type, TInstallStatusDialog* status) {
   char line1[MESSAGE_ROOM];
   std::snprintf(line1, sizeof line1, "Server:  %s", server.name);
   for (const TTreeEntry& entry : TREE) {
-    if (entry.for_ == TreeFor::Dist && type != SERVER_TYPE_DIST) continue;
+    if (entry.for_ == TreeFor::Dist && type != SERVER_TYPE_DISTRIBUTION) continue;
     if (entry.for_ == TreeFor::BothNotVersion4 && g_install.version4) continue;
     char path[80];
     std::snprintf(path, sizeof path, "%c:\\%s", entry.root == TreeRoot::Sys ? server.sysDrive : server.volumeDrive,
@@ -222,7 +222,7 @@ int CopyFileLists(HWND owner, int type, TInstallStatusDialog* status, owl::TWind
     return true;
   };
   bool going = true;
-  if (type == SERVER_TYPE_DIST) {
+  if (type == SERVER_TYPE_DISTRIBUTION) {
     g_copyIntoImage = true;
     const char* own = g_install.installDir;
     for (FileListId list : ImageCopyOrder()) {

@@ -13,6 +13,7 @@
 #include <span>
 
 #include "platform/owl/owl.h"
+#include "installer/install_state.h"
 #include "platform/win/windows.h"
 
 namespace installer {
@@ -39,10 +40,6 @@ enum FileListId : std::uint16_t {
   FILE_LIST_DIST_MODULES = 15,
 };
 inline constexpr std::uint16_t FILE_LIST_COUNT = 16;
-
-// Server types of the install steps.
-inline constexpr int SERVER_TYPE_DIST = 1;
-inline constexpr int SERVER_TYPE_STAGING = 2;
 
 // The paths of one list, each relative to a drive root (or to the image root \KELVAN\KVINST\).
 std::span<const char* const> FileListPaths(FileListId id);

@@ -9,6 +9,9 @@
 namespace installer {
 
 inline constexpr int INSTALL_CANCELLED = 2;
+// The server an install step works on.
+inline constexpr int SERVER_TYPE_DISTRIBUTION = 1;
+inline constexpr int SERVER_TYPE_STAGING = 2;
 inline constexpr std::size_t SERVER_NAME_LIMIT = 48;
 inline constexpr std::size_t VOLUME_NAME_LIMIT = 16;
 inline constexpr std::size_t MESSAGE_ROOM = 512;

@@ -148,8 +148,8 @@ class FileTreeTest : public netos::testing::TNetTest {
   }
 
   int InstallDist() {
-    if (int rc = CreateDirectoryTree(SERVER_TYPE_DIST, status_); rc != 0) return rc;
-    return CopyFileLists(parent_->HWindow, SERVER_TYPE_DIST, status_, parent_.get());
+    if (int rc = CreateDirectoryTree(SERVER_TYPE_DISTRIBUTION, status_); rc != 0) return rc;
+    return CopyFileLists(parent_->HWindow, SERVER_TYPE_DISTRIBUTION, status_, parent_.get());
   }
 
   TDiskPrompts prompts_;
@@ -260,7 +260,7 @@ TEST_F(FileTreeTest, AStagingInstallCopiesFromTheImageIntoItsOwnTree) {
 TEST_F(FileTreeTest, ADirectoryThatCannotBeMadeIsAFailedStep) {
   ConnectDist();
   Write("DIST", "KELVAN\\JOBS", "a file in the way");
-  EXPECT_EQ(CreateDirectoryTree(SERVER_TYPE_DIST, status_), 0);
+  EXPECT_EQ(CreateDirectoryTree(SERVER_TYPE_DISTRIBUTION, status_), 0);
   EXPECT_EQ(g_install.errorFlag, 1);
   EXPECT_NE(Log().find("   Could not create directory F:\\KELVAN\\JOBS!"), std::string::npos);
   EXPECT_TRUE(fs::is_directory(On("DIST", "KELVAN\\WINUSER"))) << "the tree goes on";
@@ -308,14 +308,14 @@ TEST_F(FileTreeTest, NewerOnlyCopiesSkipAnOlderSourceButAlwaysReplaceTheBootComm
 TEST_F(FileTreeTest, AMissingSourceAsksForTheNextDisketteAndCancelEndsTheInstall) {
   MakeDiskettes({FILE_LIST_PACKAGES, FILE_LIST_OS2_CODE});
   ConnectDist();
-  ASSERT_EQ(CreateDirectoryTree(SERVER_TYPE_DIST, status_), 0);
+  ASSERT_EQ(CreateDirectoryTree(SERVER_TYPE_DISTRIBUTION, status_), 0);
   // OK without changing the diskette asks for the same one again.
   prompts_.answer = [this](int prompt) {
     if (prompt == 2) Insert(2);
     if (prompt == 3) Insert(3);
     return prompt <= 3 ? IDOK : IDCANCEL;
   };
-  ASSERT_EQ(CopyFileLists(parent_->HWindow, SERVER_TYPE_DIST, status_, parent_.get()), 0);
+  ASSERT_EQ(CopyFileLists(parent_->HWindow, SERVER_TYPE_DISTRIBUTION, status_, parent_.get()), 0);
   EXPECT_EQ(prompts_.texts,
             (std::vector<std::string>{"Please insert DISK 2", "Please insert DISK 2", "Please insert DISK 3"}));
   EXPECT_EQ(g_install.errorFlag, 0);
@@ -329,7 +329,7 @@ TEST_F(FileTreeTest, AMissingSourceAsksForTheNextDisketteAndCancelEndsTheInstall
   prompts_.answer = [](int) { return IDCANCEL; };
   prompts_.pressHelp = true;
   fs::remove(On("DIST", "KELVAN\\CODE\\KVAUTO.USR"));
-  EXPECT_EQ(CopyFileLists(parent_->HWindow, SERVER_TYPE_DIST, status_, parent_.get()), INSTALL_CANCELLED);
+  EXPECT_EQ(CopyFileLists(parent_->HWindow, SERVER_TYPE_DISTRIBUTION, status_, parent_.get()), INSTALL_CANCELLED);
   EXPECT_EQ(prompts_.texts, std::vector<std::string>{"Please insert DISK 2"});
   ASSERT_FALSE(win::HelpRequestLog().empty());
   EXPECT_EQ(win::HelpRequestLog().back().file, "KVIHELP.HLP");
@@ -341,10 +341,10 @@ TEST_F(FileTreeTest, ACancelConfirmedInTheStatusWindowStopsTheTreeAndThePlan) {
   MakeDiskettes();
   ConnectDist();
   SendMessage(status_->HWindow, WM_COMMAND, IDCANCEL, 0);  // the question's default answer is Yes
-  EXPECT_EQ(CreateDirectoryTree(SERVER_TYPE_DIST, status_), INSTALL_CANCELLED);
+  EXPECT_EQ(CreateDirectoryTree(SERVER_TYPE_DISTRIBUTION, status_), INSTALL_CANCELLED);
   EXPECT_TRUE(fs::is_directory(On("DIST", "KELVAN")));
   EXPECT_FALSE(fs::exists(On("DIST", "KELVAN\\JOBS"))) << "nothing after the cancelled update";
-  EXPECT_EQ(CopyFileLists(parent_->HWindow, SERVER_TYPE_DIST, status_, parent_.get()), INSTALL_CANCELLED);
+  EXPECT_EQ(CopyFileLists(parent_->HWindow, SERVER_TYPE_DISTRIBUTION, status_, parent_.get()), INSTALL_CANCELLED);
   EXPECT_FALSE(fs::exists(On("DIST", "KELVAN\\KVINST\\KVINST.EXE")));
   EXPECT_FALSE(fs::exists(On("DIST", "KELVAN\\CODE\\KVAUTO.USR")));
 }
@@ -406,7 +406,7 @@ TEST_F(FileTreeTest, TheRunLineIsAddedToAutoexecOnce) {
     SCOPED_TRACE(c.before.value_or("missing"));
     fs::remove(On("DIST", "SYSTEM\\AUTOEXEC.KCF"));
     if (c.before) Write("DIST", "SYSTEM\\AUTOEXEC.KCF", *c.before);
-    EXPECT_EQ(AddRunLineToAutoexec(SERVER_TYPE_DIST), c.result);
+    EXPECT_EQ(AddRunLineToAutoexec(SERVER_TYPE_DISTRIBUTION), c.result);
     EXPECT_EQ(fs::exists(On("DIST", "SYSTEM\\AUTOEXEC.KCF")), c.after.has_value());
     if (c.after) {
       EXPECT_EQ(Read("DIST", "SYSTEM\\AUTOEXEC.KCF"), *c.after);
