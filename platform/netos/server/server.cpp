@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "platform/dos/clock.h"
@@ -255,6 +257,12 @@ KrResult TServer::Populate(const ServerSettings& settings, std::string_view supe
     std::error_code ec;
     fs::create_directory(directory_ / VOLUMES_FOLDER / "SYS" / folder, ec);
     if (ec) return KR_SERVER_FAILURE;
+  }
+  // A file server starts from its own start-up command file; installs add their lines to it.
+  {
+    std::ofstream startup(directory_ / VOLUMES_FOLDER / "SYS" / "SYSTEM" / "AUTOEXEC.KCF", std::ios::binary);
+    startup << "file server name " << settings.name << "\r\n";
+    if (!startup.flush()) return KR_SERVER_FAILURE;
   }
   for (const auto& volume : settings.extraVolumes)
     if (KrResult rc = AddVolume(volume); rc != KR_SUCCESS) return rc;
