@@ -87,12 +87,13 @@ std::string DescribeWindow(HWND window) {
   return (resource.empty() ? std::string("window") : resource) + " " + Quoted(CaptionOf(window));
 }
 
-std::string TStep::Describe() const {
+std::string TStep::Describe(bool hideTyped) const {
+  const std::string typed = hideTyped ? "(" + std::to_string(text.size()) + " characters)" : Quoted(text);
   std::string where = line > 0 ? "line " + std::to_string(line) + ": " : "";
   switch (kind) {
     case StepKind::Wait: return where + "wait " + Quoted(text);
-    case StepKind::Type: return where + "type " + std::to_string(control) + " " + Quoted(text);
-    case StepKind::SetText: return where + "settext " + std::to_string(control) + " " + Quoted(text);
+    case StepKind::Type: return where + "type " + std::to_string(control) + " " + typed;
+    case StepKind::SetText: return where + "settext " + std::to_string(control) + " " + typed;
     case StepKind::Select:
       return where + "select " + std::to_string(control) + (add ? " +" : " ") + (index >= 0 ? "#" + std::to_string(index) : Quoted(text));
     case StepKind::DoubleClick: return where + "dblclick " + std::to_string(control) + " " + (index >= 0 ? "#" + std::to_string(index) : Quoted(text));
@@ -255,7 +256,7 @@ bool THeadlessDriver::Finished() const {
 }
 
 std::string THeadlessDriver::NextStepText() const {
-  return next_ < steps_.size() ? steps_[next_].Describe() : std::string("(no step left)");
+  return next_ < steps_.size() ? steps_[next_].Describe(true) : std::string("(no step left)");
 }
 
 void THeadlessDriver::Fail(const std::string& what) const { win::AbortRun(what); }
@@ -274,11 +275,11 @@ HWND THeadlessDriver::Target() const {
 
 HWND THeadlessDriver::ControlOf(const TStep& step, bool mustBeEnabled) const {
   HWND target = Target();
-  if (target == nullptr) Fail(step.Describe() + ": no window is shown");
+  if (target == nullptr) Fail(step.Describe(true) + ": no window is shown");
   HWND control = GetDlgItem(target, step.control);
-  if (control == nullptr) Fail(step.Describe() + ": " + DescribeWindow(target) + " has no control " + std::to_string(step.control));
+  if (control == nullptr) Fail(step.Describe(true) + ": " + DescribeWindow(target) + " has no control " + std::to_string(step.control));
   if (mustBeEnabled && (!IsWindowEnabled(control) || !IsWindowVisible(control) || !IsWindowEnabled(target)))
-    Fail(step.Describe() + ": control " + std::to_string(step.control) + " of " + DescribeWindow(target) + " is disabled or hidden");
+    Fail(step.Describe(true) + ": control " + std::to_string(step.control) + " of " + DescribeWindow(target) + " is disabled or hidden");
   return control;
 }
 
@@ -311,11 +312,11 @@ std::optional<int> THeadlessDriver::OnMessageBox(const win::MessageBoxEntry& box
   const TStep& step = steps_[next_];
   if (!MatchesPattern(step.text, box.text) || !MatchesPattern(step.caption, box.caption)) {
     Record("msgbox " + Quoted(box.text) + " " + Quoted(box.caption) + " [" + ButtonWords(box.style) + "] -> (no match)");
-    Fail(shown + " does not match " + step.Describe());
+    Fail(shown + " does not match " + step.Describe(true));
   }
   std::vector<int> buttons = win::ButtonsOf(box.style);
   if (std::find(buttons.begin(), buttons.end(), step.answer) == buttons.end())
-    Fail(shown + " has no button " + win::AnswerName(step.answer) + " for " + step.Describe());
+    Fail(shown + " has no button " + win::AnswerName(step.answer) + " for " + step.Describe(true));
   ++next_;
   Record("msgbox " + Quoted(box.text) + " " + Quoted(box.caption) + " [" + ButtonWords(box.style) + "] -> " +
          win::AnswerName(step.answer));
@@ -352,7 +353,7 @@ bool THeadlessDriver::OnWaitForInput(win::WaitKind kind, HWND) {
       }
       int bound = step.rounds > 0 ? step.rounds : DEFAULT_WAIT_ROUNDS;
       if (blocking || ++rounds_ > bound)
-        Fail(step.Describe() + ": the program shows " + DescribeWindow(GetActiveWindow()) +
+        Fail(step.Describe(true) + ": the program shows " + DescribeWindow(GetActiveWindow()) +
              (blocking ? " and waits for input" : " and is still busy"));
       return false;
     }
@@ -364,11 +365,11 @@ bool THeadlessDriver::OnWaitForInput(win::WaitKind kind, HWND) {
       return true;
     case StepKind::MessageBox:
       if (!blocking) return false;
-      Fail(step.Describe() + ": no message box came; the program shows " + DescribeWindow(GetActiveWindow()) +
+      Fail(step.Describe(true) + ": no message box came; the program shows " + DescribeWindow(GetActiveWindow()) +
            " and waits for input");
     case StepKind::End:
       if (!blocking) return false;
-      Fail(step.Describe() + ": the program did not end; it shows " + DescribeWindow(GetActiveWindow()) +
+      Fail(step.Describe(true) + ": the program did not end; it shows " + DescribeWindow(GetActiveWindow()) +
            " and waits for input");
     default: {
       TStep current = step;
@@ -411,7 +412,7 @@ void THeadlessDriver::Execute(const TStep& step) {
     case StepKind::DoubleClick: {
       HWND control = ControlOf(step, true);
       bool list = IsListBox(control), combo = IsComboBox(control);
-      if (!list && !combo) Fail(step.Describe() + ": control " + std::to_string(step.control) + " is not a list");
+      if (!list && !combo) Fail(step.Describe(true) + ": control " + std::to_string(step.control) + " is not a list");
       int index = step.index;
       if (index < 0) {
         index = static_cast<int>(SendMessage(control, list ? LB_FINDSTRINGEXACT : CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
@@ -419,7 +420,7 @@ void THeadlessDriver::Execute(const TStep& step) {
       }
       int count = static_cast<int>(SendMessage(control, list ? LB_GETCOUNT : CB_GETCOUNT, 0, 0));
       if (index < 0 || index >= count)
-        Fail(step.Describe() + ": the list " + std::to_string(step.control) + " of " + DescribeWindow(Target()) +
+        Fail(step.Describe(true) + ": the list " + std::to_string(step.control) + " of " + DescribeWindow(Target()) +
              " has no such item (" + std::to_string(count) + " items)");
       SetFocus(control);
       LPARAM flags = (step.add ? KV_CLICK_CONTROL : 0) | (step.kind == StepKind::DoubleClick ? KV_CLICK_DOUBLE : 0);
@@ -433,7 +434,7 @@ void THeadlessDriver::Execute(const TStep& step) {
       if (static_cast<UINT>(SendMessage(control, BM_GETCHECK, 0, 0)) == wanted) return;
       DWORD kind = static_cast<DWORD>(GetWindowLong(control, GWL_STYLE)) & 0x0F;
       if (wanted == BST_UNCHECKED && (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON))
-        Fail(step.Describe() + ": a radio button is unchecked by checking another one");
+        Fail(step.Describe(true) + ": a radio button is unchecked by checking another one");
       SetFocus(control);
       SendMessage(control, WM_KV_CLICK, 0, 0);
       return;
@@ -441,30 +442,30 @@ void THeadlessDriver::Execute(const TStep& step) {
     case StepKind::Click: {
       HWND control = ControlOf(step, true);
       LRESULT code = SendMessage(control, WM_GETDLGCODE, 0, 0);
-      if (!(code & DLGC_BUTTON)) Fail(step.Describe() + ": control " + std::to_string(step.control) + " is not a button");
+      if (!(code & DLGC_BUTTON)) Fail(step.Describe(true) + ": control " + std::to_string(step.control) + " is not a button");
       SetFocus(control);
       SendMessage(control, WM_KV_CLICK, 0, 0);
       return;
     }
     case StepKind::Menu: {
       HWND target = Target();
-      if (target == nullptr) Fail(step.Describe() + ": no window is shown");
+      if (target == nullptr) Fail(step.Describe(true) + ": no window is shown");
       UINT command = step.command;
       if (!step.text.empty()) command = win::FindMenuCommand(GetMenu(target), step.text);
-      if (command == 0) Fail(step.Describe() + ": the menu of " + DescribeWindow(target) + " has no such item");
-      if (!IsWindowEnabled(target)) Fail(step.Describe() + ": " + DescribeWindow(target) + " is disabled");
+      if (command == 0) Fail(step.Describe(true) + ": the menu of " + DescribeWindow(target) + " has no such item");
+      if (!IsWindowEnabled(target)) Fail(step.Describe(true) + ": " + DescribeWindow(target) + " is disabled");
       if (step.holdF1) win::SetKeyDown(VK_F1, true);
       win::MenuPick pick = win::PickMenuCommand(target, command);
       if (step.holdF1) win::SetKeyDown(VK_F1, false);
-      if (pick == win::MenuPick::Missing) Fail(step.Describe() + ": the menu of " + DescribeWindow(target) + " has no such item");
-      if (pick == win::MenuPick::Disabled) Fail(step.Describe() + ": the menu item is disabled in " + DescribeWindow(target));
+      if (pick == win::MenuPick::Missing) Fail(step.Describe(true) + ": the menu of " + DescribeWindow(target) + " has no such item");
+      if (pick == win::MenuPick::Disabled) Fail(step.Describe(true) + ": the menu item is disabled in " + DescribeWindow(target));
       return;
     }
     case StepKind::Key: {
       HWND at = step.control != 0 ? ControlOf(step, true) : GetFocus();
       if (step.control != 0 && GetFocus() != at) SetFocus(at);
       if (at == nullptr) at = Target();
-      if (at == nullptr) Fail(step.Describe() + ": no window is shown");
+      if (at == nullptr) Fail(step.Describe(true) + ": no window is shown");
       for (UINT key : step.keys) PostMessage(at, WM_KEYDOWN, key, 1);
       for (auto it = step.keys.rbegin(); it != step.keys.rend(); ++it) PostMessage(at, WM_KEYUP, *it, 1);
       return;
@@ -492,7 +493,7 @@ void THeadlessDriver::Execute(const TStep& step) {
     case StepKind::Clock: win::AdvanceClock(step.milliseconds); return;
     case StepKind::Close: {
       HWND target = Target();
-      if (target == nullptr) Fail(step.Describe() + ": no window is shown");
+      if (target == nullptr) Fail(step.Describe(true) + ": no window is shown");
       PostMessage(target, WM_SYSCOMMAND, SC_CLOSE, 0);
       return;
     }

@@ -51,7 +51,9 @@ struct TStep {
   int rounds = 0;       // wait: idle points allowed at a busy pump; idle: points to let pass
   int line = 0;         // script line, for messages
 
-  std::string Describe() const;
+  // The step as a script line; `hideTyped` gives a typed or set text only by its length, as
+  // every error does, so that no password reaches a log.
+  std::string Describe(bool hideTyped = false) const;
 };
 
 // Step builders for tests.
