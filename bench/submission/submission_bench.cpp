@@ -2,13 +2,14 @@
 // of 999 clients each), on server DIST as the job tests make it: the supervisor logged in, VOL1
 // mapped as the console's drive, the status databases and KRSD_DIST_JOB_QUEUE as the installer
 // makes them, the catalogue loaded and the headless driver answering the closing box. Every node
-// row is one open-insert-close of NODES.DAT, each insert its own committed transaction.
+// row is its own committed insert into NODES.DAT; the report row and the queue job follow.
 //
 // Against it, in the same run, raw SQLite on one connection doing what the record manager's storage
 // needs for each of the same rows, committed one by one: BEGIN IMMEDIATE, the unique key's probe,
 // the insert of the record and of its key row, COMMIT, with the record manager's schema, page size
-// and pragmas, and the connection closed at the end as NODES.DAT is. Each is run three times, turn about, on fresh databases, and the fastest counts.
-// Prints both times and the ratio submission / raw (goal at most 1.2x).
+// and pragmas, and the connection closed at the end as NODES.DAT is. Each is run five times, turn
+// about, on fresh databases, and the fastest counts. Prints both times and the ratio
+// submission / raw (goal at most 1.2x).
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -47,7 +48,7 @@ using console::g_console;
 constexpr int SERVERS = 10;
 constexpr int CLIENTS_PER_SERVER = 999;
 constexpr int NODES = SERVERS * (1 + CLIENTS_PER_SERVER);
-constexpr int ROUNDS = 3;
+constexpr int ROUNDS = 5;
 constexpr const char* PASSWORD = "BENCH";
 constexpr const char* JOB_DIR = "\\KELVAN\\JOBS\\SD0001";
 constexpr const char* JOB_FILE = "\\KELVAN\\JOBS\\SD0001\\SD0001.JCF";

@@ -60,13 +60,15 @@ ConsoleResult InsertRow(HWND window, const TDatabaseTexts& texts, const R& row) 
   return rc;
 }
 
+// `statusTime` is the scheduled time in seconds, worked out once per job: a local time's conversion
+// may read the time zone's file each time.
 common::NodeRecord MakeNodeRecord(std::uint16_t jobNumber, std::string_view nodeName, std::string_view parentServer,
-                                  const std::tm& time) {
+                                  std::uint32_t statusTime) {
   common::NodeRecord row;
   row.jobNumber = jobNumber;
   codec::CopyText(row.nodeName, nodeName);
   codec::CopyText(row.parentServer, parentServer);
-  row.statusTime = SecondsOf(time);
+  row.statusTime = statusTime;
   row.status = common::NODE_STATUS_AWAITING;
   return row;
 }
@@ -112,9 +114,9 @@ class TNodeRows {
 
 // The nodes of one server entry that were recorded: its clients, or the server itself without a list.
 std::uint16_t RecordServerNodes(HWND window, TNodeRows& rows, std::uint16_t jobNumber, const common::ServerEntry& server,
-                                const std::tm& time) {
+                                std::uint32_t statusTime) {
   const std::string_view serverName = codec::TextOf(server.serverName);
-  const bool serverRecorded = rows.Insert(window, MakeNodeRecord(jobNumber, serverName, {}, time)) == RC_OK;
+  const bool serverRecorded = rows.Insert(window, MakeNodeRecord(jobNumber, serverName, {}, statusTime)) == RC_OK;
   const std::string_view clientListFile = codec::TextOf(server.clientListFile);
   if (clientListFile.empty()) return serverRecorded ? 1 : 0;
 
@@ -123,7 +125,7 @@ std::uint16_t RecordServerNodes(HWND window, TNodeRows& rows, std::uint16_t jobN
   if (OpenClientList(clientListFile, clients) != RC_OK) return 0;
   common::ClientEntry client;
   for (std::int16_t n = 0; n < INT16_MAX && ReadClientEntry(clients, n, client) == RC_OK; ++n)
-    if (rows.Insert(window, MakeNodeRecord(jobNumber, codec::TextOf(client.clientName), serverName, time)) == RC_OK)
+    if (rows.Insert(window, MakeNodeRecord(jobNumber, codec::TextOf(client.clientName), serverName, statusTime)) == RC_OK)
       ++count;
   CloseClientList(clients);
   return count;
@@ -143,7 +145,7 @@ DistQueueJobRecord MakeQueueJobRecord(std::string_view jobControlPath, const std
 
 ConsoleResult InsertNodeRecord(HWND window, std::uint16_t jobNumber, std::string_view, std::string_view nodeName,
                                std::string_view parentServer, const std::tm& time) {
-  return InsertRow(window, NODES_TEXTS, MakeNodeRecord(jobNumber, nodeName, parentServer, time));
+  return InsertRow(window, NODES_TEXTS, MakeNodeRecord(jobNumber, nodeName, parentServer, SecondsOf(time)));
 }
 
 ConsoleResult InsertReportRecord(HWND window, std::uint16_t jobNumber, std::string_view jobControlPath,
@@ -176,6 +178,7 @@ void RecordJobNodes(HWND window, std::string_view jobControlPath, const std::tm&
     ShowStringMessage(window, catalogue::MSG_SUBMIT_FAILED, catalogue::SEVERITY_ERROR, ERROR_STYLE, directory, rc);
   } else {
     TNodeRows rows;
+    const std::uint32_t statusTime = SecondsOf(time);
     common::ServerEntry server;
     for (std::int16_t n = 0; n < INT16_MAX; ++n) {
       if (ConsoleResult read = ReadServerEntry(list, n, server); read != RC_OK) {
@@ -185,7 +188,7 @@ void RecordJobNodes(HWND window, std::string_view jobControlPath, const std::tm&
         }
         break;
       }
-      nodeCount = static_cast<std::uint16_t>(nodeCount + RecordServerNodes(window, rows, jobNumber, server, time));
+      nodeCount = static_cast<std::uint16_t>(nodeCount + RecordServerNodes(window, rows, jobNumber, server, statusTime));
     }
     rows.Close();
     CloseDistList(list);
