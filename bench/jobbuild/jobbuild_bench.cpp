@@ -260,7 +260,9 @@ bool RunCase(const fs::path& root, HWND mainWindow, const TPackageCase& package)
 
 }  // namespace
 
-int main() {
+// With a file count as argument, only that package is measured (for a profiler's runs).
+int main(int argc, char** argv) {
+  const int only = argc > 1 ? std::atoi(argv[1]) : 0;
   std::string pattern = (fs::temp_directory_path() / "kv-jobbuild-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   const fs::path folder = pattern;
@@ -279,7 +281,7 @@ int main() {
     application.MakeWindow(main);
     exitCode = 0;
     for (const TPackageCase& package : CASES)
-      if (!RunCase(root, main->HWindow, package)) exitCode = 1;
+      if ((only == 0 || only == package.fileCount) && !RunCase(root, main->HWindow, package)) exitCode = 1;
   }
   dos::ResetForTests();
   std::error_code ignored;
