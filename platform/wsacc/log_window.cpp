@@ -35,9 +35,10 @@ bool WatchableFileSystem(int fd) {
 }
 
 // A forked child shares the parent's watch queue; reading it would take events the parent needs.
+// Never destroyed: a window still open at exit is detached by its own destructor after this.
 std::vector<TLogWindow*>& Windows() {
-  static std::vector<TLogWindow*> windows;
-  return windows;
+  static auto* windows = new std::vector<TLogWindow*>;
+  return *windows;
 }
 
 void ForgetWatchesInChild() {
