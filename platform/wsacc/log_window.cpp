@@ -3,6 +3,7 @@
 
 #include <linux/magic.h>
 #include <pthread.h>
+#include <sys/epoll.h>
 #include <sys/inotify.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -61,12 +62,19 @@ void TLogWindow::Attach(int fd) {
     ::close(watch);
     return;
   }
+  // Whether an event waits is asked of an epoll set holding the watch: the kernel marks it ready
+  // when the event is queued, and an empty set is answered without touching the queue.
+  const int ready = ::epoll_create1(EPOLL_CLOEXEC);
+  epoll_event interest{};
+  interest.events = EPOLLIN;
   static const bool registered = [] { return ::pthread_atfork(nullptr, nullptr, ForgetWatchesInChild) == 0; }();
-  if (!registered) {
+  if (ready < 0 || ::epoll_ctl(ready, EPOLL_CTL_ADD, watch, &interest) != 0 || !registered) {
+    if (ready >= 0) ::close(ready);
     ::close(watch);
     return;
   }
   watch_ = watch;
+  ready_ = ready;
   Windows().push_back(this);
   bytes_.assign(static_cast<std::size_t>(RECORDS) * LOG_RECORD_LENGTH, 0);
 }
@@ -78,8 +86,9 @@ void TLogWindow::Detach() {
 
 void TLogWindow::CloseWatch() {
   if (watch_ < 0) return;
+  ::close(ready_);
   ::close(watch_);
-  watch_ = -1;
+  watch_ = ready_ = -1;
   auto& windows = Windows();
   windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
   bytes_.resize(std::min<std::size_t>(bytes_.size(), LOG_RECORD_LENGTH));
@@ -110,7 +119,13 @@ bool TLogWindow::NoChanges() {
 
 bool TLogWindow::Fresh() {
   if (!filled_ || watch_ < 0) return false;
-  if (NoChanges()) return true;
+  epoll_event event{};
+  int n = 0;
+  while ((n = ::epoll_wait(ready_, &event, 1, 0)) < 0 && errno == EINTR) {
+  }
+  if (n == 0) return true;
+  if (n < 0) CloseWatch();
+  if (watch_ >= 0) NoChanges();
   filled_ = false;
   return false;
 }

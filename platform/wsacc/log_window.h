@@ -3,7 +3,8 @@
 //
 // Changes are seen through an inotify watch on the open file's own inode: a write, truncation or
 // allocation by any process on this host queues its event before the call returns to the writer,
-// so a window with no event pending still holds what a read would give now. Where no watch can
+// so a window with no event pending still holds what a read would give now (asked of an epoll set
+// of the watch, which the kernel marks ready as the event is queued). Where no watch can
 // be set (no inotify, no /proc, a file system whose other writers raise no events here), the
 // window holds a single record and is never served: every search reads the file under its lock.
 // A write through a shared mapping raises no event; nothing writes the log that way.
@@ -51,6 +52,7 @@ class TLogWindow {
   void CloseWatch();
 
   int watch_ = -1;
+  int ready_ = -1;  // an epoll set of the watch alone
   bool filled_ = false;
   std::uint32_t first_ = 0;
   std::uint32_t records_ = 0;
