@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/job_records.h"
 #include "common/server_files.h"
 #include "console/console_state.h"
@@ -38,7 +39,9 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::SecondsSince;
+using bench::WriteRecords;
 using console::g_console;
 
 constexpr char DRIVE = 'F';
@@ -55,17 +58,6 @@ constexpr TPackageCase CASES[] = {
     {"KR0000", "BIG.SCF", 1000, 1ull << 30, 0.9},
     {"KR0001", "SMALL.SCF", 10000, 10000ull * 4096, 0.8},
 };
-
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-template <typename R, std::size_t N>
-bool WriteRecords(const std::string& path, const codec::Layout<R, N>& layout, const std::vector<R>& records) {
-  dos::TDosFile file;
-  if (dos::CreateFile(path, dos::ATTR_NORMAL, dos::OPEN_WRITE, false, file) != dos::DOS_OK) return false;
-  for (const R& record : records)
-    if (codec::WriteRecord(file, layout, record) != dos::DOS_OK) return false;
-  return file.Close() == dos::DOS_OK;
-}
 
 // The package: fileCount files of totalBytes together under \KELVAN\PACKAGES\<package>\DATA, their
 // contents list and a distribution list of one server.
@@ -268,7 +260,9 @@ bool RunCase(const fs::path& root, HWND mainWindow, const TPackageCase& package)
 
 }  // namespace
 
-int main() {
+// With a file count as argument, only that package is measured (for a profiler's runs).
+int main(int argc, char** argv) {
+  const int only = argc > 1 ? std::atoi(argv[1]) : 0;
   std::string pattern = (fs::temp_directory_path() / "kv-jobbuild-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   const fs::path folder = pattern;
@@ -287,7 +281,7 @@ int main() {
     application.MakeWindow(main);
     exitCode = 0;
     for (const TPackageCase& package : CASES)
-      if (!RunCase(root, main->HWindow, package)) exitCode = 1;
+      if ((only == 0 || only == package.fileCount) && !RunCase(root, main->HWindow, package)) exitCode = 1;
   }
   dos::ResetForTests();
   std::error_code ignored;

@@ -100,7 +100,8 @@ double Run(std::vector<std::string> args, const fs::path& cwd, const fs::path& o
 
 }  // namespace
 
-int main() {
+// With a folder argument, the full log's workstation is also copied there (for a profiler's runs).
+int main(int argc, char** argv) {
   const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "kvextrct";
   const fs::path workstation = kvtest::TempWorkstation();
   const fs::path cwd = workstation / "drives" / "C";
@@ -112,6 +113,7 @@ int main() {
   if (Run({program.string()}, cwd, {}, &smallPeak) < 0) return 1;
 
   WriteLog(FULL_LOG);
+  if (argc > 1) fs::copy(workstation, argv[1], fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   const std::uintmax_t logBytes = fs::file_size(wsacc::TransferLogFilePath());
   double extract = -1, awk = -1;
   auto best = [](double& kept, double now) { kept = kept < 0 ? now : std::min(kept, now); };

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/database_files.h"
 #include "common/job_records.h"
 #include "common/status_records.h"
@@ -36,7 +37,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::MillisecondsSince;
+constexpr auto Name = bench::NumberedName;
 using console::g_console;
 
 constexpr char DRIVE = 'F';
@@ -44,15 +47,6 @@ constexpr int JOBS = 10000;
 constexpr int NODES_PER_JOB = 10;
 constexpr int SERVERS = 50;
 
-double MillisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-std::string Name(const char* prefix, int n) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%s%04d", prefix, n);
-  return text;
-}
 
 // Each job goes to one server and nine of its clients; half the jobs are answered.
 bool MakeRows() {

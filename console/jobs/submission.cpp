@@ -60,11 +60,63 @@ ConsoleResult InsertRow(HWND window, const TDatabaseTexts& texts, const R& row) 
   return rc;
 }
 
+// `statusTime` is the scheduled time in seconds, worked out once per job: a local time's conversion
+// may read the time zone's file each time.
+common::NodeRecord MakeNodeRecord(std::uint16_t jobNumber, std::string_view nodeName, std::string_view parentServer,
+                                  std::uint32_t statusTime) {
+  common::NodeRecord row;
+  row.jobNumber = jobNumber;
+  codec::CopyText(row.nodeName, nodeName);
+  codec::CopyText(row.parentServer, parentServer);
+  row.statusTime = statusTime;
+  row.status = common::NODE_STATUS_AWAITING;
+  return row;
+}
+
+// NODES.DAT held open across the node rows of one job. Each row is still its own insert, which the
+// record manager commits on its own, so what is stored and when it is committed stay as with an
+// open and close per row; only the open and the close are not repeated (the close of a file's last
+// connection writes the database back and syncs it, some milliseconds a row). When the file cannot
+// be opened here, every row tries its own open-insert-close, with its box.
+class TNodeRows {
+ public:
+  TNodeRows() {
+    if (DbOpen(common::DatabasePath(g_console.consoleDrive, NODES_TEXTS.fileName), RCT_MODE_NORMAL, block_) !=
+        RCT_STATUS_OK)
+      block_ = nullptr;
+  }
+  TNodeRows(const TNodeRows&) = delete;
+  TNodeRows& operator=(const TNodeRows&) = delete;
+  ~TNodeRows() { Close(); }
+
+  ConsoleResult Insert(HWND window, const common::NodeRecord& row) {
+    window_ = window;
+    if (block_ == nullptr) return InsertRow(window, NODES_TEXTS, row);
+    if (RctStatus status = DbInsert(block_, row); status != RCT_STATUS_OK) {
+      ShowDatabaseBox(window, NODES_TEXTS.insertFailed, status);
+      return RC_WRITE_FAILED;
+    }
+    return RC_OK;
+  }
+
+  // Before the report row is written; a failed close is shown and does not undo the rows.
+  void Close() {
+    if (block_ == nullptr) return;
+    if (RctStatus status = DbClose(block_); status != RCT_STATUS_OK)
+      ShowDatabaseBox(window_, NODES_TEXTS.closeFailed, status);
+    block_ = nullptr;
+  }
+
+ private:
+  void* block_ = nullptr;
+  HWND window_ = nullptr;
+};
+
 // The nodes of one server entry that were recorded: its clients, or the server itself without a list.
-std::uint16_t RecordServerNodes(HWND window, std::uint16_t jobNumber, std::string_view jobControlPath,
-                                const common::ServerEntry& server, const std::tm& time) {
+std::uint16_t RecordServerNodes(HWND window, TNodeRows& rows, std::uint16_t jobNumber, const common::ServerEntry& server,
+                                std::uint32_t statusTime) {
   const std::string_view serverName = codec::TextOf(server.serverName);
-  const bool serverRecorded = InsertNodeRecord(window, jobNumber, jobControlPath, serverName, {}, time) == RC_OK;
+  const bool serverRecorded = rows.Insert(window, MakeNodeRecord(jobNumber, serverName, {}, statusTime)) == RC_OK;
   const std::string_view clientListFile = codec::TextOf(server.clientListFile);
   if (clientListFile.empty()) return serverRecorded ? 1 : 0;
 
@@ -73,7 +125,7 @@ std::uint16_t RecordServerNodes(HWND window, std::uint16_t jobNumber, std::strin
   if (OpenClientList(clientListFile, clients) != RC_OK) return 0;
   common::ClientEntry client;
   for (std::int16_t n = 0; n < INT16_MAX && ReadClientEntry(clients, n, client) == RC_OK; ++n)
-    if (InsertNodeRecord(window, jobNumber, jobControlPath, codec::TextOf(client.clientName), serverName, time) == RC_OK)
+    if (rows.Insert(window, MakeNodeRecord(jobNumber, codec::TextOf(client.clientName), serverName, statusTime)) == RC_OK)
       ++count;
   CloseClientList(clients);
   return count;
@@ -93,13 +145,7 @@ DistQueueJobRecord MakeQueueJobRecord(std::string_view jobControlPath, const std
 
 ConsoleResult InsertNodeRecord(HWND window, std::uint16_t jobNumber, std::string_view, std::string_view nodeName,
                                std::string_view parentServer, const std::tm& time) {
-  common::NodeRecord row;
-  row.jobNumber = jobNumber;
-  codec::CopyText(row.nodeName, nodeName);
-  codec::CopyText(row.parentServer, parentServer);
-  row.statusTime = SecondsOf(time);
-  row.status = common::NODE_STATUS_AWAITING;
-  return InsertRow(window, NODES_TEXTS, row);
+  return InsertRow(window, NODES_TEXTS, MakeNodeRecord(jobNumber, nodeName, parentServer, SecondsOf(time)));
 }
 
 ConsoleResult InsertReportRecord(HWND window, std::uint16_t jobNumber, std::string_view jobControlPath,
@@ -131,6 +177,8 @@ void RecordJobNodes(HWND window, std::string_view jobControlPath, const std::tm&
   if (ConsoleResult rc = OpenJobDistList(jobControlPath, list); rc != RC_OK) {
     ShowStringMessage(window, catalogue::MSG_SUBMIT_FAILED, catalogue::SEVERITY_ERROR, ERROR_STYLE, directory, rc);
   } else {
+    TNodeRows rows;
+    const std::uint32_t statusTime = SecondsOf(time);
     common::ServerEntry server;
     for (std::int16_t n = 0; n < INT16_MAX; ++n) {
       if (ConsoleResult read = ReadServerEntry(list, n, server); read != RC_OK) {
@@ -140,8 +188,9 @@ void RecordJobNodes(HWND window, std::string_view jobControlPath, const std::tm&
         }
         break;
       }
-      nodeCount = static_cast<std::uint16_t>(nodeCount + RecordServerNodes(window, jobNumber, jobControlPath, server, time));
+      nodeCount = static_cast<std::uint16_t>(nodeCount + RecordServerNodes(window, rows, jobNumber, server, statusTime));
     }
+    rows.Close();
     CloseDistList(list);
   }
   InsertReportRecord(window, jobNumber, jobControlPath, time, nodeCount);

@@ -3,7 +3,8 @@
 // KRSD_DIST_JOB_QUEUE.
 //
 // Invariants: the rows are written before the queue is touched and stay whatever the queue does;
-// each row is one open-insert-close of its database, and only rows that were inserted are counted
+// each row is one committed insert (the node rows of a job through one open of NODES.DAT, or a
+// row's own open and close when that open failed), and only rows that were inserted are counted
 // in the report; a job is reported as submitted only when its queue job was created and started,
 // and a queue job that could not be started is removed again.
 #pragma once

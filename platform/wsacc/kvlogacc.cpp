@@ -22,6 +22,7 @@
 #include "platform/dos/ascii.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/dos.h"
+#include "platform/wsacc/log_window.h"
 #include "platform/wsacc/stored_file.h"
 
 namespace wsacc {
@@ -41,6 +42,7 @@ struct LogAccess {
 };
 
 LogAccess g_log;
+TLogWindow g_window;
 
 // Holds a lock on the log file for one call.
 class TLogLock {
@@ -161,24 +163,48 @@ bool MeetsKey(const LogSelectionKey& key, const LogRecord& r) {
   return true;
 }
 
-// Scans on from the search's next record to the first record that meets its key.
-int ScanLog(LogRecord& record, std::uint16_t& rc2) {
-  TLogLock lock(g_log.fd, LOCK_SH);
-  std::uint32_t count = 0;
-  std::uint64_t size = 0;
-  if (int rc = CountLogRecords(count, size, rc2); rc != 0) return rc;
-  for (std::uint32_t n = g_log.nextRecord; n <= count; ++n) {
+enum class WindowScan { Found, End, Beyond };
+
+// Scans the window from the search's next record: a match, the end of the log as the window saw
+// it, or records the window does not hold.
+WindowScan ScanWindow(LogRecord& record) {
+  for (std::uint32_t n = g_log.nextRecord; g_window.Holds(n); ++n) {
     LogRecord candidate;
-    bool found = false;
-    if (int rc = ReadLogRecordAt(n, candidate, found, rc2); rc != 0) return rc;
-    if (!found) break;
+    codec::Decode(LOG_RECORD_LAYOUT, g_window.Record(n), candidate);
+    candidate.recordNumber = static_cast<std::uint16_t>(n);
     if (MeetsKey(g_log.key, candidate)) {
       g_log.nextRecord = n + 1;
       record = candidate;
-      return 0;
+      return WindowScan::Found;
     }
+    g_log.nextRecord = n + 1;
   }
-  g_log.nextRecord = count + 1;
+  return g_log.nextRecord > g_window.LogCount() ? WindowScan::End : WindowScan::Beyond;
+}
+
+// Scans on from the search's next record to the first record that meets its key: from the
+// read-ahead while nothing has changed the log, else from the file under one shared lock.
+int ScanLog(LogRecord& record, std::uint16_t& rc2) {
+  WindowScan scan = g_window.Fresh() ? ScanWindow(record) : WindowScan::Beyond;
+  if (scan == WindowScan::Found) return 0;
+  if (scan == WindowScan::Beyond) {
+    TLogLock lock(g_log.fd, LOCK_SH);
+    g_window.DropChanges();
+    std::uint32_t count = 0;
+    std::uint64_t size = 0;
+    if (int rc = CountLogRecords(count, size, rc2); rc != 0) return rc;
+    while (g_log.nextRecord <= count) {
+      int error = 0;
+      if (!g_window.Fill(g_log.fd, g_log.nextRecord, count, error)) {
+        rc2 = KVLOG_RC_FILE_ERROR;
+        return error;
+      }
+      scan = ScanWindow(record);
+      if (scan == WindowScan::Found) return 0;
+      if (scan == WindowScan::End) break;
+    }
+    g_log.nextRecord = count + 1;
+  }
   rc2 = KVLOG_RC_NO_RECORD;
   return dos::DOSERR_NO_MORE_FILES;
 }
@@ -240,6 +266,7 @@ int KvLogOpen(std::uint16_t mode, std::uint16_t& rc2) {
   g_log.fd = fd;
   g_log.mode = mode;
   g_log.searching = false;
+  g_window.Attach(fd);
   return 0;
 }
 
@@ -288,6 +315,7 @@ int KvLogReadRecord(LogRecord& record, std::uint16_t recordLength, std::uint16_t
 int KvLogAddRecord(LogRecord& record, std::uint16_t recordLength, std::uint16_t& rc2) {
   if (int rc = CheckRecordCall(Need::Update, recordLength, rc2); rc != 0) return rc;
   TLogLock lock(g_log.fd, LOCK_EX);
+  g_window.Forget();
   std::uint32_t count = 0;
   std::uint64_t size = 0;
   if (int rc = CountLogRecords(count, size, rc2); rc != 0) return rc;
@@ -317,6 +345,7 @@ int KvLogRewriteRecord(const LogRecord& record, std::uint16_t recordLength, std:
                        std::uint16_t& rc2) {
   if (int rc = CheckRecordCall(Need::Update, recordLength, rc2); rc != 0) return rc;
   TLogLock lock(g_log.fd, LOCK_EX);
+  g_window.Forget();
   std::uint32_t count = 0;
   std::uint64_t size = 0;
   if (int rc = CountLogRecords(count, size, rc2); rc != 0) return rc;
@@ -331,6 +360,7 @@ int KvLogRewriteRecord(const LogRecord& record, std::uint16_t recordLength, std:
 
 int KvLogClose(std::uint16_t& rc2) {
   if (int rc = CheckLogAccess(Need::Open, rc2); rc != 0) return rc;
+  g_window.Detach();
   const int rc = ::close(g_log.fd) == 0 ? 0 : DosErrorFromErrno(errno);
   g_log.fd = -1;
   g_log.mode = 0;

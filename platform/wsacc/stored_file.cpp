@@ -13,17 +13,23 @@ int DosErrorFromErrno(int err) { return dos::DosErrorOf(err, dos::DOSERR_READ_FA
 
 StoredRead ReadStoredBytes(int fd, std::uint64_t offset, std::span<std::uint8_t> out, int& error) {
   std::size_t got = 0;
+  if (!ReadStoredPrefix(fd, offset, out, got, error)) return StoredRead::Failed;
+  return got == out.size() ? StoredRead::Whole : StoredRead::Short;
+}
+
+bool ReadStoredPrefix(int fd, std::uint64_t offset, std::span<std::uint8_t> out, std::size_t& got, int& error) {
+  got = 0;
   while (got < out.size()) {
     ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = DosErrorFromErrno(errno);
-      return StoredRead::Failed;
+      return false;
     }
-    if (n == 0) return StoredRead::Short;
+    if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  return StoredRead::Whole;
+  return true;
 }
 
 int WriteStoredBytes(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes) {

@@ -4,6 +4,7 @@
 // (RC2 1281 with RC1 0) does not end the run; the first non-zero RC1, or any other RC2, does.
 #include "workstation/kvextrct/extract_records.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -89,10 +90,13 @@ void AddQuoted(std::string& line, std::string_view text) {
   line += "\",";
 }
 
-void AddNumber(std::string& line, const char* format, unsigned long a, unsigned long b = 0, unsigned long c = 0) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, a, b, c);
-  line += buffer;
+// A decimal number of at least `digits` digits, zero-padded, then `after` unless it is 0.
+void AddNumber(std::string& line, unsigned long value, int digits, char after) {
+  char buffer[24];
+  char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  for (auto n = end - buffer; n < digits; ++n) line += '0';
+  line.append(buffer, static_cast<std::size_t>(end - buffer));
+  if (after != 0) line += after;
 }
 
 }  // namespace
@@ -181,13 +185,18 @@ const char* ExtractStateWord(std::uint8_t kind, std::uint8_t qualifier) {
 
 std::string FormatExtractLine(const LogRecord& r) {
   std::string line;
-  AddNumber(line, "%lu,", r.recordNumber);
+  line.reserve(256);
+  AddNumber(line, r.recordNumber, 1, ',');
   AddQuoted(line, ExtractStateWord(r.kind, r.qualifier));
-  AddNumber(line, "%02lu/%02lu/%02lu,", r.logMonth, r.logDay, r.logYear);
-  AddNumber(line, "%02lu:%02lu:%02lu,", r.logHour, r.logMinute, r.logSecond);
+  AddNumber(line, r.logMonth, 2, '/');
+  AddNumber(line, r.logDay, 2, '/');
+  AddNumber(line, r.logYear, 2, ',');
+  AddNumber(line, r.logHour, 2, ':');
+  AddNumber(line, r.logMinute, 2, ':');
+  AddNumber(line, r.logSecond, 2, ',');
   const std::string_view reason = codec::TextOf(r.reasonCode);
   AddQuoted(line, reason.empty() ? "0000" : reason);
-  AddNumber(line, "%01lu,", r.feedbackCount);
+  AddNumber(line, r.feedbackCount, 1, ',');
   AddQuoted(line, codec::TextOf(r.fileName));
   AddQuoted(line, FileTypeWord(r.fileType));
   AddQuoted(line, codec::TextOf(r.ackUserId));
@@ -204,7 +213,8 @@ std::string FormatExtractLine(const LogRecord& r) {
   line += codec::TextOf(r.recordLength);
   line += ',';
   AddQuoted(line, codec::TextOf(r.terminalId));
-  AddNumber(line, "%lu,%lu", r.extraCount1, r.extraCount2);
+  AddNumber(line, r.extraCount1, 1, ',');
+  AddNumber(line, r.extraCount2, 1, 0);
   return line;
 }
 
