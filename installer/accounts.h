@@ -61,6 +61,9 @@ inline constexpr std::size_t PASSWORD_ROOM = 128;  // a password's bytes and its
 inline constexpr const char* SYSTEM_PASSWORD_SETTING = "KV_INSTALL_SYSTEM_PASSWORD";
 inline constexpr const char* PRODUCT_PASSWORD_SETTING = "KV_INSTALL_PRODUCT_PASSWORD";
 
+// Formats into the run state's message buffer and appends it to the install log.
+__attribute__((format(printf, 1, 2))) void LogInstallMessage(const char* format, ...);
+
 // Creates KRSDSYS, KELVAN and the per-server user on the distribution server (type 1) or on the
 // staging server being installed (type 2). INSTALL_CANCELLED when cancelled at a status update,
 // else the run's error flag.

@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "installer/accounts.h"
 #include "installer/client_config.h"
+#include "installer/install_state.h"
 #include "platform/codec/record_io.h"
 #include "platform/dos/dos.h"
-#include "platform/netos/krnetapi/krnetapi.h"
 
 namespace installer {
 namespace {
 
 constexpr const char* CONFIG_FILE_NAME = "KVSRVCFG.NET";
-constexpr std::uint16_t OT_FILE_SERVER = 4;
 
 void ClearReadOnly(const std::string& path) {
   std::uint16_t attributes = 0;
@@ -27,18 +27,11 @@ dos::DosResult CreateForWriting(const std::string& path, dos::TDosFile& file) {
   return dos::CreateFile(path, dos::ATTR_NORMAL, dos::OPEN_WRITE, false, file);
 }
 
-// The first four bytes of the server's NET_ADDRESS as a big-endian number; 0 when unreadable.
-std::uint32_t ReadNetworkNumber(std::string_view server) {
-  std::uint32_t id = 0xFFFFFFFF;
-  char name[48] = {};
-  std::uint16_t type = 0;
-  std::uint8_t hasProperties = 0, flags = 0, security = 0;
-  if (KrScanObjects(server, OT_FILE_SERVER, id, name, type, hasProperties, flags, security) != KR_SUCCESS) return 0;
-  std::uint8_t value[128] = {};
-  std::uint8_t more = 0;
-  if (KrReadPropertySegment(server, OT_FILE_SERVER, "NET_ADDRESS", 1, value, more, flags) != KR_SUCCESS) return 0;
-  return static_cast<std::uint32_t>(value[0]) << 24 | static_cast<std::uint32_t>(value[1]) << 16 |
-         static_cast<std::uint32_t>(value[2]) << 8 | value[3];
+// A failure of the job administration file: shown, logged and counted as the run's error.
+void FileFailure(HWND owner, const char* text) {
+  LogInstallMessage("%s", text);
+  MessageBox(owner, text, "Error", MB_OK);
+  g_install.errorFlag = 1;
 }
 
 }  // namespace
@@ -48,7 +41,7 @@ int WriteJobAdminFile(HWND owner, char installDrive, std::uint32_t completedJobD
   const std::string path = std::string(1, installDrive) + ":" + common::JOB_ADMIN_FILE_PATH;
   dos::TDosFile file;
   if (dos::DosResult rc = CreateForWriting(path, file)) {
-    MessageBox(owner, "Open of Job Administration File failed!", "Error", MB_OK);
+    FileFailure(owner, "Open of Job Administration File failed!");
     return rc;
   }
   common::JobAdminRecord record;
@@ -60,18 +53,28 @@ int WriteJobAdminFile(HWND owner, char installDrive, std::uint32_t completedJobD
   dos::DosResult rc = codec::WriteRecord(file, common::JOB_ADMIN_LAYOUT, record);
   const dos::DosResult closed = file.Close();
   if (rc == dos::DOS_OK) rc = closed;
-  if (rc != dos::DOS_OK) MessageBox(owner, "Write of Job Administration File failed!", "Error", MB_OK);
+  if (rc != dos::DOS_OK) FileFailure(owner, "Write of Job Administration File failed!");
   return rc;
+}
+
+int WriteJobAdminFile(HWND owner, std::uint32_t completedJobDays, std::uint32_t activeJobDays,
+                      std::uint16_t maxRetryCount) {
+  return WriteJobAdminFile(owner, g_install.dist.volumeDrive, completedJobDays, activeJobDays, maxRetryCount);
 }
 
 int GenerateServerConfig(std::string_view installVolume, std::string_view distServer, char sysDrive) {
   common::ServerConfigHeader header;
   codec::CopyText(header.installVolume, installVolume);
   common::DistServerEntry entry;
-  entry.networkNumber = ReadNetworkNumber(distServer);
+  if (GetNetworkNumber(distServer, entry.networkNumber) != 0) entry.networkNumber = 0;
   codec::CopyText(entry.serverName, distServer);
   const std::string directory = std::string(1, sysDrive) + ":\\SYSTEM\\";
-  return WriteServerConfigFile(&header, &entry, directory.c_str());
+  const int rc = WriteServerConfigFile(&header, &entry, directory.c_str());
+  if (rc != 0) {
+    LogInstallMessage("Write of server configuration file %sKVSRVCFG.NET failed! rc=%d", directory.c_str(), rc);
+    g_install.errorFlag = 1;
+  }
+  return rc;
 }
 
 int WriteServerConfigFile(const common::ServerConfigHeader* header, const common::DistServerEntry* entry,
@@ -101,7 +104,12 @@ int ReadServerConfigFile(common::ServerConfigHeader* header, common::DistServerE
 
 int SetClientConfigVolume(std::string_view installVolume, char installDrive) {
   const std::string path = std::string(1, installDrive) + ":" + CLIENT_CONFIG_FILE_PATH;
-  return SetConfigPathVolume(path, std::string(installVolume) + ":");
+  const int rc = SetConfigPathVolume(path, std::string(installVolume) + ":");
+  if (rc != 0) {
+    LogInstallMessage("Could not point %s at volume %s! rc=%d", path.c_str(), std::string(installVolume).c_str(), rc);
+    g_install.errorFlag = 1;
+  }
+  return rc;
 }
 
 }  // namespace installer
