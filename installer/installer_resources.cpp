@@ -1,6 +1,7 @@
 // The installer's resources written in code: see installer_resources.h. Layouts are in dialog units.
 #include "installer/installer_resources.h"
 
+#include "installer/file_tree.h"
 #include "installer/staging_install.h"
 #include "platform/win/win.h"
 
@@ -82,6 +83,7 @@ void RegisterInstallerResources() {
                              {MenuPopup("&File", {MenuItem("E&xit", CM_FILE_EXIT)}),
                               MenuPopup("&Help", {MenuItem("&Contents", CM_HELP_CONTENTS), MenuItem("&Glossary", CM_HELP_GLOSSARY),
                                                   MenuItem("&Search for Help on...", CM_HELP_SEARCH)})}});
+  RegisterFileTreeResources();
   RegisterStagingResources();
 }
 
