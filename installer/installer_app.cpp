@@ -6,6 +6,7 @@
 #include "console/modal_dialog.h"
 #include "installer/console_install.h"
 #include "installer/database.h"
+#include "installer/dist_install.h"
 #include "installer/file_copies.h"
 #include "installer/install_log.h"
 #include "installer/install_state.h"
@@ -66,9 +67,7 @@ void TInstallMainDialog::EnableServerCommands() {
   EnableWindow(consoleButton_, TRUE);
 }
 
-void TInstallMainDialog::InstallDistributionServer(owl::TMessage&) {
-  if (console::RunConsoleDialog(this, new TDistLoginDialog(this), false) == IDOK) EnableServerCommands();
-}
+void TInstallMainDialog::InstallDistributionServer(owl::TMessage&) { installer::InstallDistributionServer(this); }
 
 void TInstallMainDialog::InstallStagingServers(owl::TMessage&) { installer::InstallStagingServers(this); }
 

@@ -1,6 +1,7 @@
 // The installer's resources written in code: see installer_resources.h. Layouts are in dialog units.
 #include "installer/installer_resources.h"
 
+#include "installer/dist_install.h"
 #include "installer/file_tree.h"
 #include "installer/staging_install.h"
 #include "platform/win/win.h"
@@ -76,6 +77,8 @@ void RegisterInstallerResources() {
                                       {ID_VOLUME_SERVER, "STATIC", "", SS_LEFT | SS_NOPREFIX, 42, 30, 170, 10},
                                       {ID_VOLUME_LIST, "LISTBOX", "", WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY, 8, 44, 204, 60},
                                       Ok(22, 108), Cancel(88, 108), Help(154, 108)}));
+
+  RegisterDistInstallResources();
 
   using win::MenuItem;
   using win::MenuPopup;

@@ -1,6 +1,6 @@
-// kvdemo: lays down on a distribution server and this workstation what the installer would have
-// made, so that the console finds everything it stands on, writes sample packages and lists, and
-// shows what the console recorded of the jobs it scheduled.
+// kvdemo: writes sample packages and lists and shows what the console recorded of the jobs it
+// scheduled; for the console's tests it also lays down, quickly, the part of an installed server
+// the console stands on (the installer kvinst makes the real thing).
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,7 +21,8 @@ constexpr int EXIT_USAGE = 2;
 constexpr const char* USAGE = R"(usage: kvdemo COMMAND ...
 
   setup SERVER CONSOLEUSER
-        on a server that "kvnet server create" made: the job queue
+        a stand-in of the installer for tests (kvinst installs a server for
+        real): on a server that "kvnet server create" made, the job queue
         KRSD_DIST_JOB_QUEUE with CONSOLEUSER in Q_USERS and Q_OPERATORS (the
         user is made when missing: its password is read), the tree
         SYS:\KELVAN with DISTRIB.JAF and the six databases, and WIN.INI

@@ -1,7 +1,8 @@
 // The main job as a person runs it: tools/run as a process on fresh network and workstation roots,
 // with the built programs (KV_BIN_DIR), the passwords on standard input and the layers' clock
-// pinned. It must lay down one job per run, with its rows and its queue job, and kvdemo status
-// must show what the server holds, also when there is little or nothing to show.
+// pinned. The installer must install the fresh server and the console, then the console must lay
+// down one job per run, with its rows and its queue job, and kvdemo status must show what the
+// server holds, also when there is little or nothing to show.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -90,6 +91,13 @@ class MainRoadTest : public ::testing::Test {
 TEST_F(MainRoadTest, EachRunSchedulesOneJobWithItsFilesRowsAndQueueJob) {
   const TRun first = RunMainJob("SUPERSECRET\nSECRET\n");
   ASSERT_EQ(first.status, 0) << first.out << first.err;
+  // The installer made the server: its final box, its image on the server and its log here.
+  EXPECT_NE(first.out.find("Message: \"Distribution server KVDIST was successfully installed."), std::string::npos)
+      << first.out;
+  EXPECT_TRUE(fs::is_directory(temp_ / "network/KVDIST/volumes/SYS/KELVAN/KVINST/KELVAN"));
+  EXPECT_NE(ReadAll(temp_ / "workstation/drives/C/KVINST.LOG").find("Creating Distribution databases."),
+            std::string::npos);
+  EXPECT_NE(ReadAll(temp_ / "workstation/drives/C/WINDOWS/WIN.INI").find("distsrvr=KVDIST"), std::string::npos);
   EXPECT_NE(first.out.find("Packages: \"Alpha 1.0\" \"Editor 1.1\" \"Office 2.0\""), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("Message: \"\\\"\\\\KELVAN\\\\JOBS\\\\SD0001\\\\SD0001.JCF\\\" has been submitted for "
                            "distribution.\" \"Information\""),
@@ -126,6 +134,7 @@ TEST_F(MainRoadTest, EachRunSchedulesOneJobWithItsFilesRowsAndQueueJob) {
   // The workstation stays logged in: no password is asked, the samples stay, one more job comes.
   const TRun second = RunMainJob("");
   ASSERT_EQ(second.status, 0) << second.out << second.err;
+  EXPECT_EQ(second.out.find("kvinst"), std::string::npos) << "an installed server is not installed again";
   EXPECT_NE(second.out.find("no samples written"), std::string::npos) << second.out;
   EXPECT_NE(second.out.find("\\\\SD0002\\\\SD0002.JCF"), std::string::npos) << second.out;
   EXPECT_TRUE(fs::is_regular_file(JobsFolder() / "SD0002/SD0002.JCF"));
