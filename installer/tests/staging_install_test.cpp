@@ -21,6 +21,7 @@
 #include "installer/server_connection.h"
 #include "installer/tests/staging_world.h"
 #include "platform/netos/krnetapi.h"
+#include "platform/netos/server/server.h"
 
 namespace installer {
 namespace {
@@ -33,6 +34,9 @@ using ui::Wait;
 
 constexpr const char* KLM_NOTE =
     " Note, that for the server to be fully installed, you must type KRSDRUN at the server to load the KLMs.";
+
+// A client configuration file with its header and no record.
+const std::string BARE_CLIENT_CONFIG("\x10\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16);
 
 fs::path HostPath(const fs::path& root, std::string_view dosPath) {
   std::string name(dosPath);
@@ -157,6 +161,95 @@ TEST_F(StagingInstallTest, ANewStagingServerIsInstalledOnItsVolumeAndARelayServe
   char mail[40];
   std::snprintf(mail, sizeof mail, "MAIL/%lx/LOGIN", static_cast<unsigned long>(id));
   EXPECT_NE(ReadHostFile(Sys("STAGE1") / mail).find("#KVWSI ANNA STAGE1"), std::string::npos);
+}
+
+TEST_F(StagingInstallTest, AnInstalledStagingServerGetsOnlyItsClientsOrKeepsItsUserFiles) {
+  struct TCase {
+    const char* name;
+    std::vector<ui::TStep> choice;  // in DLG_SRVUPG1 and after it
+    bool installed;                 // the server steps ran
+    std::vector<std::string> clients;
+  };
+  const TCase cases[] = {
+      {"clients only", std::vector<ui::TStep>{Click(ID_UPGRADE_CLIENTS_ONLY)} + ClientSteps({"ANNA"}), false, {"ANNA"}},
+      {"keep the user files",
+       std::vector<ui::TStep>{Click(IDOK), Wait(STATUS_DIALOG),
+                              ui::ExpectMessageBox(Final("Server STAGE1 was successfully installed as a Staging Server."),
+                                                   STATUS_CAPTION, IDOK)} +
+           ClientSteps({}),
+       true,
+       {}},
+      {"cancelled", {Click(IDCANCEL)}, false, {}},
+  };
+  {
+    std::unique_ptr<netos::TServer> server;  // the group an earlier install made
+    ASSERT_EQ(netos::TServer::Open("STAGE1", server), KR_SUCCESS);
+    ASSERT_EQ(server->CreateObject("KELVAN", netos::OT_GROUP, 0, 0x31), KR_SUCCESS);
+  }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Sys("STAGE1") / "KELVAN");
+    fs::create_directories(Sys("STAGE1") / "KELVAN" / "CONTROL" / "UPGRADE");
+    Write(Sys("STAGE1") / "KELVAN" / "CODE" / "KVAUTO.USR", "OWN\r\n");
+    Write(Sys("STAGE1") / "KELVAN" / "CODE" / "KVCOMCFG.KVC", BARE_CLIENT_CONFIG);
+    ASSERT_EQ(Run(Choose({"STAGE1"}) + Login() + std::vector<ui::TStep>{Wait(STAGING_UPGRADE_DIALOG)} + c.choice), "")
+        << Log();
+    EXPECT_EQ(fs::exists(Sys("STAGE1") / "KELVAN" / "USER" / "KVWSI.EXE"), c.installed);
+    EXPECT_EQ(ReadHostFile(Sys("STAGE1") / "KELVAN" / "CODE" / "KVAUTO.USR").starts_with("OWN\r\n"), true)
+        << "the server-name lists are kept";
+    EXPECT_EQ(ConfigClients("STAGE1"), c.clients);
+    EXPECT_FALSE(Attached("STAGE1")) << "every turn ends disconnected";
+    ASSERT_EQ(CreateServerListDb(g_install.dist.volumeDrive), RCT_STATUS_OK);  // the next choice starts afresh
+    ASSERT_EQ(CreateClientListDb(g_install.dist.volumeDrive), RCT_STATUS_OK);
+  }
+}
+
+TEST_F(StagingInstallTest, ARelayServerIsUpgradedOrKeptAsARelayServer) {
+  auto makeRelay = [&] {
+    fs::remove_all(Sys("STAGE2") / "KELVAN");
+    Write(Sys("STAGE2") / "KELVAN" / "CODE" / "KVCOMCFG.KVC", BARE_CLIENT_CONFIG);
+    ASSERT_EQ(CreateServerListDb(g_install.dist.volumeDrive), RCT_STATUS_OK);
+    AddServer("STAGE2", "STAGE1", 1);
+  };
+  makeRelay();
+  ASSERT_EQ(Run(Choose({"STAGE2"}) + Login() +
+                std::vector<ui::TStep>{Wait(RELAY_UPGRADE_DIALOG), Click(IDOK), Wait(STATUS_DIALOG),
+                                       ui::ExpectMessageBox(Final("MRY server STAGE2 was successfully upgraded to Staging Server."),
+                                                            STATUS_CAPTION, IDOK)} +
+                ClientSteps({})),
+            "")
+      << Log();
+  EXPECT_EQ(Servers(), std::vector<std::string>{"STAGE2>/0"}) << "the relay mark and the adjacent server are gone";
+  EXPECT_TRUE(fs::exists(Sys("STAGE2") / "KELVAN" / "USER" / "KVWSI.EXE"));
+  EXPECT_EQ(ReadHostFile(Sys("STAGE2") / "SYSTEM" / "KRSDRUN.KCF"), "SYSTEM\\TRGO.KCF");
+
+  makeRelay();
+  ASSERT_EQ(Run(Choose({"STAGE1", "STAGE2"}) + Login() +
+                std::vector<ui::TStep>{Wait(RELAY_UPGRADE_DIALOG), ui::Check(ID_UPGRADE_CHECK), Click(IDOK),
+                                       Wait(ADJACENT_SERVER_DIALOG), Select(ID_ADJ_LIST, "STAGE1"), Click(IDOK),
+                                       Wait(RELAY_CLIENTS_DIALOG), Click(IDOK),
+                                       ui::ExpectMessageBox("MRY server STAGE2 was succesfully marked.", "STATUS", IDOK),
+                                       Wait(STAGING_LOGIN_DIALOG), Click(IDCANCEL)}),
+            "");
+  EXPECT_EQ(Servers(), (std::vector<std::string>{"STAGE1>/0", "STAGE2>STAGE1/1"}));
+  EXPECT_FALSE(Attached("STAGE2"));
+  EXPECT_FALSE(Attached("STAGE1")) << "a cancelled login leaves the server alone";
+}
+
+TEST_F(StagingInstallTest, TheDistributionServerAsAStagingServerKeepsItsStartupFiles) {
+  Write(Sys("DIST") / "SYSTEM" / "AUTOEXEC.KCF", "LOAD CLIB\r\n");
+  Write(Sys("DIST") / "SYSTEM" / "KRSDRUN.KCF", "the distribution server's\r\n");
+  ASSERT_EQ(Run(Choose({"DIST"}) + Login() +
+                std::vector<ui::TStep>{Wait(VOLUME_DIALOG), Select(ID_VOLUME_LIST, "SYS"), Click(IDOK), Wait(STATUS_DIALOG),
+                                       ui::ExpectMessageBox(Final("Server DIST was successfully installed as a Staging Server."),
+                                                            STATUS_CAPTION, IDOK)} +
+                ClientSteps({})),
+            "")
+      << Log();
+  EXPECT_EQ(ReadHostFile(Sys("DIST") / "SYSTEM" / "AUTOEXEC.KCF"), "LOAD CLIB\r\n");
+  EXPECT_EQ(ReadHostFile(Sys("DIST") / "SYSTEM" / "KRSDRUN.KCF"), "the distribution server's\r\n");
+  EXPECT_TRUE(g_install.loggedIn);
+  EXPECT_TRUE(Attached("DIST")) << "the distribution server's own connection stays";
 }
 
 }  // namespace
