@@ -388,9 +388,11 @@ int CreateObjectDbUser(std::string_view userName, std::string_view password, std
     undo.Add(name, OT_USER, "GROUPS_I'M_IN", "EVERYONE", OT_GROUP);
     undo.Add("EVERYONE", OT_GROUP, "GROUP_MEMBERS", name, OT_USER);
     rc = undo.Add(name, OT_USER, "GROUPS_I'M_IN", PRODUCT_GROUP, OT_GROUP);
-    if (rc != KR_SUCCESS && rc != KR_ALREADY_MEMBER) LogInstallMessage("Could not add KELVAN to user's GROUPS_IM_IN property!");
+    if (rc != KR_SUCCESS && rc != KR_ALREADY_MEMBER)
+      LogInstallMessage("Could not add KELVAN to user's GROUPS_IM_IN property!");
     rc = undo.Add(PRODUCT_GROUP, OT_GROUP, "GROUP_MEMBERS", name, OT_USER);
-    if (rc != KR_SUCCESS && rc != KR_ALREADY_MEMBER) LogInstallMessage("Could not add user %s to group KELVAN!", name.c_str());
+    if (rc != KR_SUCCESS && rc != KR_ALREADY_MEMBER)
+      LogInstallMessage("Could not add user %s to group KELVAN!", name.c_str());
 
     PropertyValue buffer = {};
     result = WriteLoginControl(name, buffer, true, consoleUser);

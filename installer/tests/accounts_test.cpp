@@ -303,7 +303,8 @@ TEST_F(AccountsTest, PerServerNamesAreEightUpperCaseHexDigitsAndTheSuffix) {
     EXPECT_STREQ(out, c.name);
     std::uint32_t number = 0;
     EXPECT_EQ(GetNetworkNumber(SERVER, number), 0);
-    EXPECT_EQ(number, static_cast<std::uint32_t>(c.number[0]) << 24 | c.number[1] << 16 | c.number[2] << 8 | c.number[3]);
+    EXPECT_EQ(number,
+              static_cast<std::uint32_t>(c.number[0]) << 24 | c.number[1] << 16 | c.number[2] << 8 | c.number[3]);
   }
   char out[49] = "left over";
   EXPECT_EQ(BuildServerQueueName("_SMQ", out, "NOSUCH"), QUEUE_NAME_NO_NETWORK_NUMBER);
