@@ -92,7 +92,7 @@ bool Exists(const char* path) {
   return dos::GetFileAttributes(path, attributes) == dos::DOS_OK;
 }
 
-// Clears the read-only attribute; the previous attributes, or nullopt when the file is missing.
+// Clears the read-only attribute of an existing file.
 void MakeWritable(const char* path) {
   std::uint16_t attributes = 0;
   if (dos::GetFileAttributes(path, attributes) == dos::DOS_OK && (attributes & dos::ATTR_READONLY) != 0)

@@ -4,18 +4,27 @@
 #include "installer/file_tree.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <random>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <random>
 
+#include "common/job_records.h"
+#include "installer/image/lz_compress.h"
 #include "installer/install_state.h"
 #include "installer/installer_resources.h"
 #include "installer/server_connection.h"
 #include "installer/status_window.h"
+#include "platform/codec/codec.h"
 #include "platform/dos/dos.h"
 #include "platform/netos/tests/net_fixture.h"
+#include "platform/win/lzexpand.h"
 #include "platform/win/observer.h"
 #include "platform/win/win.h"
 
@@ -31,11 +40,16 @@ class TDiskPrompts : public win::TWindowObserver {
  public:
   std::vector<std::string> texts;
   std::function<int(int prompt)> answer = [](int) { return IDCANCEL; };
+  bool pressHelp = false;
   bool OnWaitForInput(win::WaitKind kind, HWND window) override {
     if (kind != win::WaitKind::ModalDialog) return false;
-    char text[64] = {};
+    char caption[64] = {}, text[64] = {};
+    GetWindowText(window, caption, sizeof caption);
     GetDlgItemText(window, ID_NEW_DISK_TEXT, text, sizeof text);
+    EXPECT_STREQ(caption, "New Diskette Required");
     texts.push_back(text);
+    if (pressHelp)
+      SendMessage(window, WM_COMMAND, ID_HELP, reinterpret_cast<LPARAM>(GetDlgItem(window, ID_HELP)));
     SendMessage(window, WM_COMMAND, static_cast<WPARAM>(answer(static_cast<int>(texts.size()))), 0);
     return true;
   }
@@ -110,7 +124,12 @@ class FileTreeTest : public netos::testing::TNetTest {
     const fs::path drive = temp_ / "ws" / "drives" / "A";
     fs::remove_all(drive);
     fs::create_directories(drive.parent_path());
-    fs::copy(Disk(disk), drive, fs::copy_options::recursive);
+    std::error_code linked;
+    fs::copy(Disk(disk), drive, fs::copy_options::recursive | fs::copy_options::create_hard_links, linked);
+    if (linked) {
+      fs::remove_all(drive);
+      fs::copy(Disk(disk), drive, fs::copy_options::recursive);
+    }
   }
 
   fs::path On(const char* server, std::string_view dosPath) {
@@ -303,14 +322,31 @@ TEST_F(FileTreeTest, AMissingSourceAsksForTheNextDisketteAndCancelEndsTheInstall
   EXPECT_EQ(Read("DIST", "KELVAN\\KVINST\\KELVAN\\PACKAGES\\KR0001.JCF"), "KELVAN\\PACKAGES\\KR0001.JCF\r\n");
   EXPECT_EQ(Read("DIST", "KELVAN\\USER\\KVWSKLM.BAT"), "KELVAN\\USER\\KVWSKLM.BAT\r\n");
 
-  // A new plan starts again at disk 1; Cancel at the prompt ends the whole plan.
+  // A new plan starts again at disk 1; Cancel at the prompt ends the whole plan. Help opens the
+  // installer's help at the diskette's context.
   Insert(1);
   prompts_.texts.clear();
   prompts_.answer = [](int) { return IDCANCEL; };
+  prompts_.pressHelp = true;
   fs::remove(On("DIST", "KELVAN\\CODE\\KVAUTO.USR"));
   EXPECT_EQ(CopyFileLists(parent_->HWindow, SERVER_TYPE_DIST, status_, parent_.get()), INSTALL_CANCELLED);
   EXPECT_EQ(prompts_.texts, std::vector<std::string>{"Please insert DISK 2"});
+  ASSERT_FALSE(win::HelpRequestLog().empty());
+  EXPECT_EQ(win::HelpRequestLog().back().file, "KVIHELP.HLP");
+  EXPECT_EQ(win::HelpRequestLog().back().data, 10u);
   EXPECT_FALSE(fs::exists(On("DIST", "KELVAN\\CODE\\KVAUTO.USR"))) << "nothing after the cancel";
+}
+
+TEST_F(FileTreeTest, ACancelConfirmedInTheStatusWindowStopsTheTreeAndThePlan) {
+  MakeDiskettes();
+  ConnectDist();
+  SendMessage(status_->HWindow, WM_COMMAND, IDCANCEL, 0);  // the question's default answer is Yes
+  EXPECT_EQ(CreateDirectoryTree(SERVER_TYPE_DIST, status_), INSTALL_CANCELLED);
+  EXPECT_TRUE(fs::is_directory(On("DIST", "KELVAN")));
+  EXPECT_FALSE(fs::exists(On("DIST", "KELVAN\\JOBS"))) << "nothing after the cancelled update";
+  EXPECT_EQ(CopyFileLists(parent_->HWindow, SERVER_TYPE_DIST, status_, parent_.get()), INSTALL_CANCELLED);
+  EXPECT_FALSE(fs::exists(On("DIST", "KELVAN\\KVINST\\KVINST.EXE")));
+  EXPECT_FALSE(fs::exists(On("DIST", "KELVAN\\CODE\\KVAUTO.USR")));
 }
 
 TEST_F(FileTreeTest, TheServerNameListsGetTheNameOnceAsTheirLastLine) {
@@ -422,6 +458,114 @@ TEST_F(FileTreeTest, AFailedCopyLeavesTheOldTargetAsItWas) {
     EXPECT_EQ(g_install.errorFlag, 1);
   }
   EXPECT_FALSE(fs::exists(On("DIST", "KELVAN\\BIN\\HELD.DAT")));
+}
+
+// The build's own diskettes: the installer lays down our programs and files from them, asking for
+// each further diskette once and expanding what is compressed on them.
+TEST_F(FileTreeTest, TheBuiltImageInstallsOurProgramsFromThreeDiskettes) {
+  fs::create_directories(temp_ / "disks");
+  std::error_code linked;
+  fs::copy(KV_IMAGE_DIR, temp_ / "disks", fs::copy_options::recursive | fs::copy_options::create_hard_links, linked);
+  if (linked) fs::copy(KV_IMAGE_DIR, temp_ / "disks", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  Insert(1);
+  std::snprintf(g_install.installDir, sizeof g_install.installDir, "A:\\");
+  prompts_.answer = [this](int prompt) {
+    if (prompt > 2) return IDCANCEL;
+    Insert(prompt + 1);
+    return IDOK;
+  };
+  ConnectDist();
+  ASSERT_EQ(InstallDist(), 0);
+  EXPECT_EQ(prompts_.texts, (std::vector<std::string>{"Please insert DISK 2", "Please insert DISK 3"}));
+  EXPECT_EQ(g_install.errorFlag, 0);
+  EXPECT_TRUE(Boxes().empty());
+
+  const fs::path bin = std::getenv("KV_BIN_DIR");
+  struct TProgram {
+    const char* path;
+    fs::path built;
+  };
+  const TProgram programs[] = {
+      {"KELVAN\\BIN\\KVC.EXE", bin / "kvc"},
+      {"KELVAN\\BIN\\KVCSTR.DLL", bin / "libkvcstr.so"},
+      {"KELVAN\\CODE\\KVFDBK.EXE", bin / "kvfdbk"},
+      {"KELVAN\\OS2CODE\\KVEXTRCT.EXE", bin / "kvextrct"},
+      {"KELVAN\\KVINST\\KVINST.EXE", bin / "kvinst"},
+  };
+  for (const TProgram& program : programs) {
+    SCOPED_TRACE(program.path);
+    EXPECT_TRUE(ReadHostFile(program.built) == Read("DIST", program.path));
+  }
+  // Compressed on the diskette, plain on the server.
+  EXPECT_EQ(ReadHostFile(temp_ / "disks" / "DISK1" / "KELVAN" / "BIN" / "KVCSTR.DLL").substr(0, 4), "SZDD");
+  EXPECT_EQ(Read("DIST", "KELVAN\\LOGIN.DOS").substr(0, 31), "MAP INS S16:=%s\\SYS:KELVAN\\CODE");
+  EXPECT_EQ(Read("DIST", "KELVAN\\CODE\\KVAUTO.USR"), "DIST");
+  EXPECT_EQ(Read("DIST", "KELVAN\\CODE\\KVCOMCFG.KVC").size(), 16u);
+  EXPECT_NE(Read("DIST", "SYSTEM\\HUBGO.KCF").find("LOAD TAMBRIEL"), std::string::npos);
+
+  const std::string package = Read("DIST", "KELVAN\\PACKAGES\\KR0002.JCF");
+  ASSERT_EQ(package.size(), 531u);
+  common::JobControlRecord record;
+  codec::Decode(common::JOB_CONTROL_LAYOUT, std::span(reinterpret_cast<const std::uint8_t*>(package.data()), package.size()),
+                record);
+  EXPECT_EQ(codec::TextOf(record.packageName), "Office");
+  EXPECT_EQ(codec::TextOf(record.scriptPath), "OFFICE.KVA");
+  EXPECT_NE(Read("DIST", "KELVAN\\PACKAGES\\OFFICE.KVA").find("LOG Installing Office"), std::string::npos);
+
+  // The copies keep the release's time stamp, so a second install finds nothing newer.
+  EXPECT_EQ(IsSourceNewer("F:\\KELVAN\\KVINST\\SYSTEM\\312\\KRLIB.KLM", "F:\\SYSTEM\\KRLIB.KLM"), 0);
+}
+
+TEST(LzCompressTest, WhatTheCompressorWritesTheExpanderGivesBack) {
+  const fs::path root = fs::temp_directory_path() / ("kv_lz_compress_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "drives" / "C");
+  ::setenv("KV_WORKSTATION", root.c_str(), 1);
+  dos::ResetForTests();
+  std::mt19937 random(7);
+  std::string noise(20000, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "LOG line " + std::to_string(i % 37) + "    \r\n";
+  struct TCase {
+    const char* what;
+    std::string data;
+    bool shrinks;  // to a third at most
+  };
+  const TCase cases[] = {
+      {"empty", "", false},
+      {"one byte", "x", false},
+      {"a run longer than a match", std::string(70000, 'z'), true},
+      {"blanks like the window's fill", std::string(5000, ' ') + "end", true},
+      {"text that repeats", text, true},
+      {"noise", noise, false},
+      {"noise repeated just beyond the window", noise.substr(0, 4150) + noise.substr(0, 4150), false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string compressed = CompressLz(c.data, 'L');
+    std::ofstream(root / "drives" / "C" / "IN.DL_", std::ios::binary) << compressed;
+    OFSTRUCT in, out;
+    const HFILE from = LZOpenFile("C:\\IN.DL_", &in, OF_READ);
+    const HFILE to = LZOpenFile("C:\\OUT.DLL", &out, OF_CREATE);
+    ASSERT_GE(from, 0);
+    ASSERT_GE(to, 0);
+    EXPECT_EQ(LZCopy(from, to), static_cast<LONG>(c.data.size()));
+    LZClose(from);
+    LZClose(to);
+    std::ifstream expandedFile(root / "drives" / "C" / "OUT.DLL", std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(expandedFile), {}) == c.data);
+    if (c.shrinks) {
+      EXPECT_LT(compressed.size(), c.data.size() / 3);
+    }
+  }
+  char expanded[128];
+  std::ofstream(root / "drives" / "C" / "KVC.EX_", std::ios::binary) << CompressLz("program", 'E');
+  GetExpandedName("C:\\KVC.EX_", expanded);
+  EXPECT_STREQ(expanded, "C:\\KVC.EXE");
+  dos::ResetForTests();
+  ::unsetenv("KV_WORKSTATION");
+  fs::remove_all(root);
 }
 
 }  // namespace

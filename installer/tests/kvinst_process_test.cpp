@@ -25,6 +25,9 @@ class KvinstProcessTest : public netos::testing::TNetTest {
     std::ofstream(Local("IMAGE/KELVAN/BIN/KRNETAPI.DLL")) << "network client";
     fs::create_directories(VolumeFolder("DIST", "SYS") / "KELVAN" / "BIN");
     std::ofstream(VolumeFolder("DIST", "SYS") / "KELVAN" / "BIN" / "KELVAN.GRP") << "group file";
+    // An installed server: button 102 only logs in.
+    fs::create_directories(VolumeFolder("DIST", "SYS") / "KELVAN" / "KVDB");
+    std::ofstream(VolumeFolder("DIST", "SYS") / "KELVAN" / "KVDB" / "SDKRSRVR.DAT") << "server list";
   }
   void TearDown() override {
     progman_.reset();
