@@ -278,7 +278,7 @@ void ShowFinalBox(HWND owner, bool converted) {
                        KLM_NOTE);
 }
 
-void InstallOneServer(owl::TWindowsObject* main) {
+void RunServerTurn(owl::TWindowsObject* main) {
   TServerState& staging = g_install.staging;
   HWND owner = HandleOf(main);
   bool converted = false;
@@ -322,6 +322,15 @@ void InstallOneServer(owl::TWindowsObject* main) {
   RestoreCursor();
   if (owner != nullptr) SetFocus(owner);
   Disconnect();
+}
+
+// Each step's wait cursor keeps only the cursor it replaced, so the steps nested in a turn would
+// leave the hour-glass up; a turn ends with the cursor it began with.
+void InstallOneServer(owl::TWindowsObject* main) {
+  const HCURSOR normal = GetCursor();
+  RunServerTurn(main);
+  SetCursor(normal);
+  g_install.savedCursor = normal;
 }
 
 }  // namespace

@@ -117,6 +117,7 @@ TEST_F(StagingInstallTest, WithoutTheDistributionServerLoginNothingIsChosen) {
 }
 
 TEST_F(StagingInstallTest, ANewStagingServerIsInstalledOnItsVolumeAndARelayServerIsMarked) {
+  const HCURSOR normal = GetCursor();
   const std::string error = Run(
       Choose({"STAGE1"}, {"oldmry"}) + Login() +
       std::vector<ui::TStep>{Wait(VOLUME_DIALOG), Select(ID_VOLUME_LIST, "DATA"), Click(IDOK), Wait(STATUS_DIALOG),
@@ -127,6 +128,7 @@ TEST_F(StagingInstallTest, ANewStagingServerIsInstalledOnItsVolumeAndARelayServe
                              Select(ID_ADJ_LIST, "STAGE1"), Click(IDOK), Wait(RELAY_CLIENTS_DIALOG), Click(IDOK),
                              ui::ExpectMessageBox("Marking MRY OLDMRY was successful.", "STATUS", IDOK)});
   ASSERT_EQ(error, "") << Log();
+  EXPECT_EQ(GetCursor(), normal) << "no hour-glass is left up";
 
   EXPECT_EQ(Servers(), (std::vector<std::string>{"OLDMRY>STAGE1/1", "STAGE1>/0"}));
   EXPECT_EQ(Clients(), std::vector<std::string>{"ANNA@STAGE1/0"});
