@@ -486,6 +486,7 @@ int InstallClients(owl::TWindowsObject* mainWindow) {
   }
   FreeNameListNodes(g_clientInstallList);
   status->Destroy();
+  delete status;
   RestoreCursor();
   return result;
 }

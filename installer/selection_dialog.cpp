@@ -25,7 +25,7 @@ namespace {
 constexpr std::size_t ROOM = SERVER_NAME_LIMIT + 3;  // "* " and the NUL
 
 void CopyName(std::uint8_t* field, std::string_view name) {
-  std::memcpy(field, name.data(), std::min(name.size(), SERVER_NAME_LIMIT));
+  if (!name.empty()) std::memcpy(field, name.data(), std::min(name.size(), SERVER_NAME_LIMIT));
 }
 
 }  // namespace

@@ -312,6 +312,7 @@ void RunServerTurn(owl::TWindowsObject* main) {
   }
   const int rc = InstallServerSteps(main, status, line1);
   status->Destroy();
+  delete status;
   if (rc == INSTALL_CANCELLED) {
     RestoreCursor();
     Disconnect();
