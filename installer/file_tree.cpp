@@ -184,7 +184,7 @@ int CreateDirectoryTree(int type, TInstallStatusDialog* status) {
   for (const TTreeEntry& entry : TREE) {
     if (entry.for_ == TreeFor::Dist && type != SERVER_TYPE_DIST) continue;
     if (entry.for_ == TreeFor::BothNotVersion4 && g_install.version4) continue;
-    char path[MESSAGE_ROOM];
+    char path[80];
     std::snprintf(path, sizeof path, "%c:\\%s", entry.root == TreeRoot::Sys ? server.sysDrive : server.volumeDrive,
                   entry.directory);
     // An existing directory is what we want; one that cannot be made would leave the install
