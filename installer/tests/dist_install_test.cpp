@@ -297,6 +297,59 @@ TEST_F(DistInstallTest, AStopBeforeTheStatusWindowDisconnectsAndMakesNoTree) {
   }
 }
 
+// A NEW install from the built installation image, laid on drive A: as one folder.
+TEST_F(DistInstallTest, ANewInstallLaysTheServerDownAndAFailedFileTurnsTheFinalMessage) {
+  const fs::path image = fs::path(std::getenv("KV_BIN_DIR")) / ".." / "kvinst_image";
+  ASSERT_TRUE(fs::is_directory(image / "DISK1")) << image;
+  struct TCase {
+    const char* name;
+    const char* blockedTarget;  // made a folder, so the file cannot be put there
+    const char* finalText;
+  };
+  const TCase cases[] = {
+      {"all copied", nullptr, "Distribution server DIST was successfully installed. Note, *"},
+      {"one file not copied", "KELVAN/OS2CODE/KVFDBK2.EXE",
+       "Some errors resulted during the installation of Distribution server DIST. Check the log file on "
+       "C:\\KVINST.LOG.  Note, *"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    fs::create_directories(temp_ / "ws" / "drives" / "A");
+    for (const char* disk : {"DISK1", "DISK2", "DISK3"})
+      fs::copy(image / disk, temp_ / "ws" / "drives" / "A", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::snprintf(g_install.installDir, sizeof g_install.installDir, "A:\\");
+    std::ofstream(sys_ / "SYSTEM" / "AUTOEXEC.KCF", std::ios::binary) << "file server name DIST\r\n";
+    std::ofstream(sys_ / "SYSTEM" / "KRSDRUN.KCF") << "the last release's run file";
+    if (c.blockedTarget != nullptr) fs::create_directories(sys_ / c.blockedTarget);
+    main_.reset();
+    EXPECT_EQ(RunInstall(LoginSteps(false) +
+                         std::vector<ui::TStep>{ui::Wait(VOLUME_DIALOG), ui::Select(ID_VOLUME_LIST, "SYS"),
+                                                ui::Click(IDOK), ui::Wait(DIST_PARAMS_DIALOG), ui::Click(IDOK),
+                                                ui::Wait(CONSOLE_USER_DIALOG), ui::Type(ID_CUSER_NAME, "admin"),
+                                                ui::Type(ID_CUSER_PASSWORD, "secret"), ui::Click(IDOK),
+                                                ui::Wait(STATUS_DIALOG),
+                                                ui::ExpectMessageBox(c.finalText, STATUS_CAPTION, IDOK)}),
+              "");
+    EXPECT_TRUE(g_install.loggedIn) << "the login stands";
+    EXPECT_TRUE(ConsoleButtonEnabled());
+    EXPECT_EQ(ReadBytes(sys_ / "KELVAN" / "CONTROL" / "DISTRIB.JAF"), JobAdminBytes(0, 7 * 86400, 7 * 86400, 10));
+    for (const char* database : {"SDKVCLNT.DAT", "SDMAPCLT.DAT", "SDKRSRVR.DAT", "NODES.DAT", "REPORTS.DAT", "ERRORS.DAT"})
+      EXPECT_TRUE(fs::is_regular_file(sys_ / "KELVAN" / "KVDB" / database)) << database;
+    // The 3.12 server's run file took the place of the old one.
+    EXPECT_EQ(ReadBytes(sys_ / "SYSTEM" / "KRSDRUN.KCF"), ReadBytes(sys_ / "KELVAN" / "KVINST" / "SYSTEM" / "HUBGO312.KCF"));
+    EXPECT_FALSE(fs::exists(sys_ / "SYSTEM" / "HUBGO312.KCF"));
+    EXPECT_NE(ReadBytes(sys_ / "SYSTEM" / "AUTOEXEC.KCF").find("KRSDRUN"), std::string::npos);
+    KrUseConnection(g_install.dist.connection);
+    EXPECT_EQ(KrIsMemberOfSet(DIST_JOB_QUEUE, OT_JOB_QUEUE, "Q_USERS", "ADMIN", OT_USER), KR_SUCCESS);
+    std::uint32_t kelvan = 0;
+    EXPECT_EQ(KrLookupObjectId(PRODUCT_USER, OT_USER, kelvan), KR_SUCCESS);
+    const std::string log = Log();
+    EXPECT_EQ(log.find("KVFDBK2.EXE!") != std::string::npos, c.blockedTarget != nullptr) << log;
+  }
+}
+
 TEST_F(DistInstallTest, CancelWhileTheDirectoriesAreMadeDisconnects) {
   EXPECT_EQ(RunInstall(LoginSteps(false) +
                        std::vector<ui::TStep>{ui::Wait(VOLUME_DIALOG), ui::Select(ID_VOLUME_LIST, "VOL1"),

@@ -238,7 +238,7 @@ bool ReachPackages(std::string_view server, std::unique_ptr<TServer>& opened, TB
   if (!OpenServer(server, opened, error) || !drive.Map(*opened, error)) return false;
   packagesDir = console::PackagesDirectory(drive.Letter());
   if (!Exists(packagesDir)) {
-    error = "the server has no SYS:\\KELVAN\\PACKAGES (run: kvdemo setup " + netos::UpperName(server) + " USER)";
+    error = "the server has no SYS:\\KELVAN\\PACKAGES (install it with kvinst first)";
     return false;
   }
   return true;

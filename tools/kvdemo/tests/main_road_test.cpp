@@ -98,7 +98,11 @@ TEST_F(MainRoadTest, EachRunSchedulesOneJobWithItsFilesRowsAndQueueJob) {
   EXPECT_NE(ReadAll(temp_ / "workstation/drives/C/KVINST.LOG").find("Creating Distribution databases."),
             std::string::npos);
   EXPECT_NE(ReadAll(temp_ / "workstation/drives/C/WINDOWS/WIN.INI").find("distsrvr=KVDIST"), std::string::npos);
-  EXPECT_NE(first.out.find("Packages: \"Alpha 1.0\" \"Editor 1.1\" \"Office 2.0\""), std::string::npos) << first.out;
+  // The sample packages the installer brought.
+  EXPECT_NE(first.out.find("Packages: \"Editor 1.1\" \"Fonts 1.0\" \"Office 2.0\" \"OS/2 Tools 1.2\" \"Virus Scan 2.3\" "
+                           "\"Windows Setup 3.1\""),
+            std::string::npos)
+      << first.out;
   EXPECT_NE(first.out.find("Message: \"\\\"\\\\KELVAN\\\\JOBS\\\\SD0001\\\\SD0001.JCF\\\" has been submitted for "
                            "distribution.\" \"Information\""),
             std::string::npos)
@@ -107,11 +111,13 @@ TEST_F(MainRoadTest, EachRunSchedulesOneJobWithItsFilesRowsAndQueueJob) {
             std::string::npos)
       << first.out;
 
-  // The job directory holds its control file and real copies of the package's files.
+  // The job directory holds its control file and a real copy of the package's file, expanded from
+  // the installation image on its way to the server.
   const fs::path job = JobsFolder() / "SD0001";
   EXPECT_TRUE(fs::is_regular_file(job / "SD0001.JCF"));
-  EXPECT_EQ(ReadAll(job / "FILES/00000000"), "Office 2.0: SETUP.EXE\r\n");
-  EXPECT_EQ(ReadAll(job / "FILES/00000001"), "Office 2.0: README.TXT\r\n");
+  const std::string samples = ReadAll(fs::path(KV_SOURCE_DIR) / "installer/image/data/KELVAN/PACKAGES/SAMPLES.TXT");
+  ASSERT_FALSE(samples.empty());
+  EXPECT_EQ(ReadAll(job / "FILES/00000000"), samples);
 
   TRun status = Status();
   ASSERT_EQ(status.status, 0) << status.err;
@@ -129,13 +135,16 @@ TEST_F(MainRoadTest, EachRunSchedulesOneJobWithItsFilesRowsAndQueueJob) {
   const std::vector<std::string> directories = Part(status.out, "Job directories in SYS:\\KELVAN\\JOBS:");
   ASSERT_FALSE(directories.empty());
   EXPECT_EQ(directories.front(), "  SD0001  " + job.string());
-  EXPECT_NE(std::find(directories.begin(), directories.end(), "    FILES\\00000001  24 bytes"), directories.end());
+  EXPECT_NE(std::find(directories.begin(), directories.end(),
+                      "    FILES\\00000000  " + std::to_string(samples.size()) + " bytes"),
+            directories.end());
 
-  // The workstation stays logged in: no password is asked, the samples stay, one more job comes.
+  // The workstation stays logged in: no password is asked, the server is not installed again, the
+  // lists stay, one more job comes.
   const TRun second = RunMainJob("");
   ASSERT_EQ(second.status, 0) << second.out << second.err;
-  EXPECT_EQ(second.out.find("kvinst"), std::string::npos) << "an installed server is not installed again";
-  EXPECT_NE(second.out.find("no samples written"), std::string::npos) << second.out;
+  EXPECT_EQ(second.out.find("kvinst"), std::string::npos) << second.out;
+  EXPECT_EQ(second.out.find("sample distribution lists"), std::string::npos) << second.out;
   EXPECT_NE(second.out.find("\\\\SD0002\\\\SD0002.JCF"), std::string::npos) << second.out;
   EXPECT_TRUE(fs::is_regular_file(JobsFolder() / "SD0002/SD0002.JCF"));
   status = Status();
