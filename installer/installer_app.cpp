@@ -13,6 +13,7 @@
 #include "installer/installer_resources.h"
 #include "installer/login_dialogs.h"
 #include "installer/server_connection.h"
+#include "installer/staging_install.h"
 #include "platform/recmgr/recmgr.h"
 
 namespace installer {
@@ -62,13 +63,13 @@ void TInstallMainDialog::SetupWindow() {
 }
 
 void TInstallMainDialog::EnableServerCommands() {
-  // The staging install is not part of this program yet: its button stays disabled.
+  EnableWindow(stagingButton_, TRUE);
   EnableWindow(consoleButton_, TRUE);
 }
 
 void TInstallMainDialog::InstallDistributionServer(owl::TMessage&) { installer::InstallDistributionServer(this); }
 
-void TInstallMainDialog::InstallStagingServers(owl::TMessage&) {}
+void TInstallMainDialog::InstallStagingServers(owl::TMessage&) { installer::InstallStagingServers(this); }
 
 void TInstallMainDialog::InstallConsoleCommand(owl::TMessage&) { InstallConsole(this); }
 

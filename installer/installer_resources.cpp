@@ -3,6 +3,7 @@
 
 #include "installer/dist_install.h"
 #include "installer/file_tree.h"
+#include "installer/staging_install.h"
 #include "platform/win/win.h"
 
 namespace installer {
@@ -86,6 +87,7 @@ void RegisterInstallerResources() {
                               MenuPopup("&Help", {MenuItem("&Contents", CM_HELP_CONTENTS), MenuItem("&Glossary", CM_HELP_GLOSSARY),
                                                   MenuItem("&Search for Help on...", CM_HELP_SEARCH)})}});
   RegisterFileTreeResources();
+  RegisterStagingResources();
 }
 
 }  // namespace installer
