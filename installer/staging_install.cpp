@@ -17,6 +17,7 @@
 #include "installer/login_dialogs.h"
 #include "installer/queues.h"
 #include "installer/relay_convert.h"
+#include "installer/file_tree.h"
 #include "installer/server_connection.h"
 #include "installer/server_files.h"
 #include "installer/status_window.h"
@@ -25,12 +26,6 @@
 #include "platform/netos/krnetapi.h"
 
 namespace installer {
-
-// The file tree's steps (installer/file_tree.h, whose server-type constants clash with those of
-// installer/accounts.h in one translation unit).
-int CreateDirectoryTree(int type, TInstallStatusDialog* status);
-int CopyFileLists(HWND owner, int type, TInstallStatusDialog* status, owl::TWindowsObject* parent);
-int AddRunLineToAutoexec(int type);
 
 bool g_goToClientInstall = false;
 
@@ -231,14 +226,14 @@ int InstallServerSteps(owl::TWindowsObject* main, TInstallStatusDialog* status, 
   if (CreateSystemUsers(owner, 2, status) == INSTALL_CANCELLED) return INSTALL_CANCELLED;
   WriteInstallLog("Creating Directories.");
   KrUseConnection(staging.connection);
-  if (CreateDirectoryTree(2, status) == INSTALL_CANCELLED) return INSTALL_CANCELLED;
+  if (CreateDirectoryTree(SERVER_TYPE_STAGING, status) == INSTALL_CANCELLED) return INSTALL_CANCELLED;
   if (UpdateInstallStatus(status, line1, "Initializing Staging Queues") == INSTALL_CANCELLED) return INSTALL_CANCELLED;
   KrUseConnection(staging.connection);
   WriteInstallLog("Initializion staging server queues.");
   CreateStagingQueues(owner, staging.name);
   KrUseConnection(staging.connection);
   WriteInstallLog("Copying files.");
-  if (CopyFileLists(owner, 2, status, main) == INSTALL_CANCELLED) return INSTALL_CANCELLED;
+  if (CopyFileLists(owner, SERVER_TYPE_STAGING, status, main) == INSTALL_CANCELLED) return INSTALL_CANCELLED;
   if (UpdateInstallStatus(status, line1, "Modifying AUTOEXEC.KCF") == INSTALL_CANCELLED) return INSTALL_CANCELLED;
 
   KrUseConnection(staging.connection);
@@ -253,7 +248,7 @@ int InstallServerSteps(owl::TWindowsObject* main, TInstallStatusDialog* status, 
   }
   if (std::strcmp(staging.name, g_install.dist.name) != 0) {
     WriteInstallLog("Updating AUTOEXEC.KCF.");
-    if (AddRunLineToAutoexec(2) != 0) {
+    if (AddRunLineToAutoexec(SERVER_TYPE_STAGING) != 0) {
       WriteInstallLog("Error updating AUTOEXEC.KCF.");
       g_install.errorFlag = 1;
     }
