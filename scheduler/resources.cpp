@@ -1,5 +1,7 @@
 #include <map>
 
+#include "scheduler/info_dialogs.h"
+#include "scheduler/log_viewer.h"
 #include "scheduler/scheduler.h"
 
 namespace planr {
@@ -96,6 +98,75 @@ void RegisterSchedulerResources() {
   RegisterHelpSubTable(10003, {{104, 105}});
   RegisterHelpSubTable(10005, {{105, 104}});
   RegisterHelpSubTable(10007, {{107, 110}});
+  RegisterInfoDialogResources();
+}
+
+namespace {
+
+constexpr USHORT kStatic = 0xFFFF;  // a label nobody addresses
+
+DlgControlTemplate Label(const char* text, SHORT x, SHORT y, SHORT cx, USHORT id = kStatic, ULONG align = DT_LEFT) {
+  return {WC_STATIC, text, WS_VISIBLE | SS_TEXT | align, x, y, cx, 8, id};
+}
+DlgControlTemplate Button(const char* text, USHORT id, SHORT x, ULONG extra = 0) {
+  return {WC_BUTTON, text, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | extra, x, 6, 50, 14, id};
+}
+DlgControlTemplate ShownEntry(USHORT id, SHORT x, SHORT y, SHORT cx) {
+  return {WC_ENTRYFIELD, "", WS_VISIBLE | ES_LEFT | ES_MARGIN | ES_READONLY, x, y, cx, 8, id};
+}
+
+}  // namespace
+
+void RegisterInfoDialogResources() {
+  RegisterString(4129, "LOGNAME");
+  RegisterString(4130, "C:\\EVENT\\EVENT.LOG");
+  RegisterString(4131, "EVENTS");
+  RegisterString(MSG_EVENT_CHANGED, "This event has been changed by another program.  It was not removed.");
+
+  RegisterDialogTemplate({DLG_ABOUT,
+                          "",
+                          FCF_DLGBORDER,
+                          0, 0, 160, 96,
+                          {{WC_STATIC, "#77", WS_VISIBLE | SS_ICON, 72, 70, 16, 16, kStatic},
+                           Label("PLANR-PM", 8, 56, 144, kStatic, DT_CENTER),
+                           Label("Version 3.0", 8, 44, 144, kStatic, DT_CENTER),
+                           Label("Event Scheduler Utility", 8, 32, 144, kStatic, DT_CENTER),
+                           Button("OK", DID_OK, 55, WS_GROUP | BS_DEFAULT)}});
+
+  RegisterDialogTemplate({DLG_STATISTICS,
+                          "Statistics for Event",
+                          FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER,
+                          0, 0, 260, 100,
+                          {Label("Event Name: ", 8, 82, 90), Label("", 100, 82, 152, ID_EVENT_NAME),
+                           Label("Description: ", 8, 70, 90), Label("", 100, 70, 152, ID_DESCRIPTION),
+                           Label("Last Activation: ", 8, 58, 90), Label("", 100, 58, 152, ID_LAST_ACTIVATION),
+                           Label("Last Result Codes: ", 8, 46, 90), Label("", 100, 46, 152, ID_LAST_RESULT),
+                           Label("Number of Activations: ", 8, 34, 90), Label("", 100, 34, 152, ID_ACTIVATIONS),
+                           Button("~Previous", ID_PREVIOUS, 20, WS_GROUP), Button("~Next", ID_NEXT, 105),
+                           Button("~Done", DID_CANCEL, 190, BS_DEFAULT)}});
+
+  RegisterDialogTemplate({DLG_REMOVE,
+                          "Remove Event from Schedule",
+                          FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER,
+                          0, 0, 260, 126,
+                          {Label("This event will be removed from the schedule.", 8, 110, 244, kStatic, DT_CENTER),
+                           Label("Event Name: ", 8, 94, 70), ShownEntry(ID_EVENT_NAME, 80, 94, 50),
+                           Label("Description: ", 8, 82, 70), ShownEntry(ID_DESCRIPTION, 80, 82, 172),
+                           Label("Command: ", 8, 70, 70), ShownEntry(ID_COMMAND, 80, 70, 172),
+                           Label("Parameters: ", 8, 58, 70), ShownEntry(ID_PARAMETERS, 80, 58, 172),
+                           Label("Next Activation: ", 8, 46, 70), ShownEntry(ID_NEXT_DATE, 80, 46, 44),
+                           ShownEntry(ID_NEXT_TIME, 130, 46, 30),
+                           Button("~Remove", DID_OK, 60, WS_GROUP), Button("CANCEL", DID_CANCEL, 150, BS_DEFAULT)}});
+
+  RegisterDialogTemplate({DLG_LOG,
+                          "Event Log",
+                          FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER,
+                          0, 0, 300, 180,
+                          {Label("Filename: ", 8, 164, 44), Label("", 52, 164, 240, ID_LOG_FILENAME),
+                           {WC_MLE, "", WS_VISIBLE | WS_TABSTOP | MLS_READONLY | MLS_BORDER | MLS_VSCROLL | MLS_HSCROLL, 8,
+                            28, 284, 130, ID_LOG_TEXT},
+                           Button("~Purge", ID_LOG_PURGE, 40, WS_GROUP), Button("~Update", ID_LOG_UPDATE, 125),
+                           Button("~Done", DID_CANCEL, 210, BS_DEFAULT)}});
 }
 
 }  // namespace planr

@@ -39,9 +39,13 @@ BOOL CALLBACK DialogThunk(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
     record.owner = start->owner;
     record.id = start->id;
     Windows()[dialog] = record;
-    for (const TControlKind& control : DialogControls()[start->id])
-      if (HWND made = ::GetDlgItem(dialog, control.id); made != nullptr)
-        AdoptControl(made, control.kind, dialog, dialog, control.id, control.style);
+    // The controls in the template's order: labels may share an id (DID_STATIC).
+    HWND made = ::GetWindow(dialog, GW_CHILD);
+    for (const TControlKind& control : DialogControls()[start->id]) {
+      if (made == nullptr) break;
+      AdoptControl(made, control.kind, dialog, dialog, control.id, control.style);
+      made = ::GetWindow(made, GW_HWNDNEXT);
+    }
     const MRESULT changedFocus = CallPm(dialog, WM_INITDLG, reinterpret_cast<MPARAM>(wParam), start->createParams);
     return changedFocus == nullptr ? TRUE : FALSE;
   }
