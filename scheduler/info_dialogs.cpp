@@ -181,8 +181,8 @@ MRESULT EXPENTRY REMOVEENTRYDLGPROC(HWND dialog, USHORT msg, MPARAM mp1, MPARAM 
       const int index = SelectedIndex();
       if (index < 0) {
         ShowMessageById(dialog, 9002, 0, 0, MB_OK | MB_WARNING);
+        Shown().index = -1;  // the focus goes to the list once the dialog has gone
         WinDismissDlg(dialog, DID_CANCEL);
-        WinSetFocus(HWND_DESKTOP, Scheduler().list);
         return MRFROMSHORT(TRUE);
       }
       CenterDialog(OwnerOf(dialog), dialog);
@@ -204,6 +204,9 @@ MRESULT EXPENTRY REMOVEENTRYDLGPROC(HWND dialog, USHORT msg, MPARAM mp1, MPARAM 
         case DID_CANCEL: WinDismissDlg(dialog, DID_CANCEL); return nullptr;
         default: return nullptr;
       }
+    case WM_DESTROY:
+      if (Shown().index < 0) WinSetFocus(HWND_DESKTOP, Scheduler().list);
+      return WinDefDlgProc(dialog, msg, mp1, mp2);
     default: return WinDefDlgProc(dialog, msg, mp1, mp2);
   }
 }
