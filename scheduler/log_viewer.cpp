@@ -76,7 +76,11 @@ void Purge(HWND dialog) {
   std::size_t end = 0;
   const std::uint32_t bytes = View().lines.BytesThroughLineOf(cursor, end);
   WinSendMsg(control, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(static_cast<ULONG>(end)));
-  if (ShowMessageById(dialog, 9015, 0, 0, MB_OKCANCEL | MB_QUERY) != MBID_OK) return;
+  if (ShowMessageById(dialog, 9015, 0, 0, MB_OKCANCEL | MB_QUERY) != MBID_OK) {
+    // The cursor goes back to where it was, so a second Purge asks for the same lines.
+    WinSendMsg(control, MLM_SETSEL, MPFROMLONG(static_cast<ULONG>(cursor)), MPFROMLONG(static_cast<ULONG>(cursor)));
+    return;
+  }
   if (EpPurgeLog(0, bytes) != 0) ShowMessageById(dialog, 9016, 0, 0, MB_OK | MB_ERROR);
   if (!Reload(dialog)) return;
   Seen(dialog);

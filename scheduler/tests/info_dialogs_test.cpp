@@ -1,120 +1,17 @@
 // The statistics, remove and about dialogs, driven in the test's process over the main window,
 // with the stand-in Event Processor serving the pipe as a process.
-#include <gtest/gtest.h>
+// The fixture (with the Windows face's names) before the PM face's headers.
+#include "scheduler/tests/main_window_fixture.h"
 
-#include <cstdlib>
-#include <ctime>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "platform/codec/codec.h"
-#include "platform/ui/driver.h"
-#include "platform/win/win.h"
-#include "platform/wsacc/tests/temp_workstation.h"
-#include "scheduler/event_client.h"
 #include "scheduler/info_dialogs.h"
-#include "scheduler/scheduler.h"
-#include "scheduler/tests/stand_in.h"
 
-// Inside the PM face's namespace, so its names win over the Windows face's.
 namespace os2pm {
 namespace {
 
 using namespace planr;
-
-EventRecord Named(const char* name, const char* command = "CMD.EXE") {
-  EventRecord e;
-  codec::CopyText(e.name, name);
-  codec::CopyText(e.command, command);
-  return e;
-}
-
-// Runs at the moment a `clock` step fires the test's timer: another client of the Event Processor.
-std::function<void()>& Meanwhile() {
-  static std::function<void()> meanwhile;
-  return meanwhile;
-}
-MRESULT EXPENTRY MeanwhileProc(HWND window, USHORT msg, MPARAM mp1, MPARAM mp2) {
-  if (msg == WM_TIMER && Meanwhile()) {
-    WinStopTimer(0, window, 7);
-    Meanwhile()();
-  }
-  return WinDefWindowProc(window, msg, mp1, mp2);
-}
-
-class InfoDialogsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    win::ResetWindowSystem();
-    ResetPresentationManager();
-    Scheduler() = TSchedulerState{};
-    RegisterSchedulerResources();
-    ASSERT_TRUE(WinRegisterClass(0, "KVSCHED", CLIENTWNDPROC, CS_SIZEREDRAW, 0));
-    ULONG flags = FCF_TITLEBAR | FCF_SYSMENU;
-    Scheduler().frame = frame_ =
-        WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "KVSCHED", "Event Scheduler", 0, 0, ID_MAINWINDOW, &client_);
-    ASSERT_NE(client_, nullptr);
-    Scheduler().client = client_;
-    Scheduler().started = true;
-    WinRegisterClass(0, "KVMEANWHILE", MeanwhileProc, 0, 0);
-    other_ = WinCreateWindow(HWND_OBJECT, "KVMEANWHILE", "", 0, 0, 0, 0, 0, nullptr, HWND_TOP, 1, nullptr, nullptr);
-    Meanwhile() = nullptr;
-  }
-  void TearDown() override {
-    Meanwhile() = nullptr;
-    win::ResetWindowSystem();
-    ResetPresentationManager();
-  }
-  // The stand-in with these events; the list filled from it, the item at `selected` selected.
-  planrtest::TStandIn& Serve(const std::vector<EventRecord>& events, int selected) {
-    standIn_.reset();  // one server of the pipe at a time
-    standIn_ = std::make_unique<planrtest::TStandIn>(std::vector<std::string>{"--no-dde"});
-    EXPECT_TRUE(standIn_->Ready());
-    for (const EventRecord& e : events) EXPECT_GE(EpAddEvent(e), 0);
-    for (std::size_t i = 0; i < events.size(); ++i) standIn_->NextRequest();
-    RefreshEventList(-1, nullptr);
-    standIn_->NextRequest();  // the count
-    if (selected >= 0) WinSendMsg(Scheduler().list, LM_SELECTITEM, MPFROMSHORT(static_cast<USHORT>(selected)), MPFROMSHORT(TRUE));
-    return *standIn_;
-  }
-  // Runs the main window's command under the steps; the abort message, or "" when all went through.
-  std::string Run(USHORT command, std::vector<ui::TStep> steps) {
-    driver_ = std::make_unique<ui::THeadlessDriver>(std::move(steps));
-    driver_->Attach();
-    std::string aborted;
-    try {
-      WinSendMsg(client_, WM_COMMAND, MPFROMSHORT(command), MPFROM2SHORT(CMDSRC_MENU, FALSE));
-    } catch (const win::TRunAborted& error) {
-      aborted = error.what();
-    }
-    driver_->Detach();
-    if (aborted.empty() && !driver_->Finished()) aborted = "left: " + driver_->NextStepText();
-    return aborted;
-  }
-  std::vector<std::string> Transcript() const { return driver_->Transcript(); }
-  // The removals the stand-in was asked for since the last look (the list's reads as it draws
-  // come in between): everything up to the count this asks for.
-  std::vector<std::string> Removals() {
-    EpQueryCount();
-    std::vector<std::string> removals;
-    for (std::string line = standIn_->NextRequest(); line.rfind("1 -1 ", 0) != 0 && !line.empty();
-         line = standIn_->NextRequest())
-      if (line.rfind("5 ", 0) == 0) removals.push_back(line);
-    return removals;
-  }
-  // Fires the test's timer (and so `Meanwhile`) at the next `clock` step.
-  void Arm() { WinStartTimer(0, other_, 7, 500); }
-
-  HWND frame_ = nullptr, client_ = nullptr, other_ = nullptr;
-  std::unique_ptr<planrtest::TStandIn> standIn_;
-  std::unique_ptr<ui::THeadlessDriver> driver_;
-};
-
-const char* const kTitle = "Event Scheduler Error";
+using planrtest::kTitle;
+using planrtest::Meanwhile;
+using InfoDialogsTest = planrtest::TMainWindowTest;
 
 // ---- centring ---------------------------------------------------------------------------------
 
@@ -169,15 +66,15 @@ TEST_F(InfoDialogsTest, CenterDialogOverAChildWindowUsesItsPlaceOnTheScreen) {
 // ---- statistics -------------------------------------------------------------------------------
 
 TEST_F(InfoDialogsTest, StatisticsShowTheEventsTextsAndMoveWithPreviousAndNext) {
-  EventRecord ran = Named("BACKUP");
+  EventRecord ran = planrtest::Named("BACKUP");
   codec::CopyText(ran.description, "Nightly copy");
   ran.lastActivation = 724859110;  // Sun Dec 20 13:45:10 1992 UTC
   ran.resultLow = 0x1A2B;
   ran.resultHigh = 0x0003;
   ran.activations = 65535;
-  EventRecord never = Named("IDLE");
+  EventRecord never = planrtest::Named("IDLE");
   codec::CopyText(never.description, "Never ran");
-  EventRecord early = Named("EARLY");
+  EventRecord early = planrtest::Named("EARLY");
   early.lastActivation = 86400 * 5 + 3600;  // a one-digit day keeps ctime's blank
   Serve({ran, never, early}, 1);
   using namespace ui;
@@ -206,7 +103,7 @@ TEST_F(InfoDialogsTest, StatisticsButtonsStopAtTheEndsOfTheSchedule) {
                          {-1, ID_PREVIOUS, false}, {0, ID_NEXT, true}};
   for (const TCase& c : cases) {
     SCOPED_TRACE("selected " + std::to_string(c.selected) + " button " + std::to_string(c.button));
-    Serve({Named("A"), Named("B"), Named("C")}, c.selected);
+    Serve({planrtest::Named("A"), planrtest::Named("B"), planrtest::Named("C")}, c.selected);
     using namespace ui;
     const std::string aborted = Run(CMD_STATISTICS, {Wait("#104"), Click(c.button), Click(2)});
     if (c.enabled) {
@@ -223,7 +120,7 @@ TEST_F(InfoDialogsTest, StatisticsWithNoEventsDoNotOpenAndAFailedReadIsReported)
   Serve({}, -1);
   EXPECT_EQ(Run(CMD_STATISTICS, {}), "");  // the dialog ends at once, unawaited
   // One event listed, but the Event Processor gone: the read fails.
-  Serve({Named("A")}, 0);
+  Serve({planrtest::Named("A")}, 0);
   standIn_.reset();
   using namespace ui;
   EXPECT_EQ(Run(CMD_STATISTICS,
@@ -235,11 +132,11 @@ TEST_F(InfoDialogsTest, StatisticsWithNoEventsDoNotOpenAndAFailedReadIsReported)
 // ---- remove -----------------------------------------------------------------------------------
 
 TEST_F(InfoDialogsTest, RemoveShowsTheSelectedEventAndSendsItsIndex) {
-  EventRecord shown = Named("BACKUP", "XCOPY.EXE");
+  EventRecord shown = planrtest::Named("BACKUP", "XCOPY.EXE");
   codec::CopyText(shown.description, "Nightly copy");
   codec::CopyText(shown.parameters, "C:\\ D:\\");
   shown.nextActivation = 724859110;
-  Serve({Named("FIRST"), shown}, 1);
+  Serve({planrtest::Named("FIRST"), shown}, 1);
   using namespace ui;
   EXPECT_EQ(Run(ID_REMOVE, {Wait("#105"), Show(1003), Show(1001), Show(1033), Show(1054), Show(1009), Show(1010),
                             Click(1)}),
@@ -253,7 +150,7 @@ TEST_F(InfoDialogsTest, RemoveShowsTheSelectedEventAndSendsItsIndex) {
 }
 
 TEST_F(InfoDialogsTest, CancelAndNoSelectionRemoveNothing) {
-  Serve({Named("A"), Named("B")}, -1);
+  Serve({planrtest::Named("A"), planrtest::Named("B")}, -1);
   WinSetFocus(HWND_DESKTOP, WinWindowFromID(client_, ID_REMOVE));  // the button was clicked
   using namespace ui;
   EXPECT_EQ(Run(ID_REMOVE, {ExpectMessageBox("You must have an event selected.", kTitle, IDOK)}), "");
@@ -267,7 +164,7 @@ TEST_F(InfoDialogsTest, CancelAndNoSelectionRemoveNothing) {
 // Another program removed the first event while the dialog showed the second: the index now
 // holds a third event, which must not go.
 TEST_F(InfoDialogsTest, RemoveRefusesAnIndexThatNoLongerHoldsTheShownEvent) {
-  Serve({Named("A"), Named("B"), Named("C")}, 1);
+  Serve({planrtest::Named("A"), planrtest::Named("B"), planrtest::Named("C")}, 1);
   Meanwhile() = [] { EXPECT_EQ(EpRemoveEvent(0), 0); };
   Arm();
   using namespace ui;
@@ -284,7 +181,7 @@ TEST_F(InfoDialogsTest, RemoveRefusesAnIndexThatNoLongerHoldsTheShownEvent) {
 
 // A removal the Event Processor refuses, or a lost link, is reported and the dialog stays open.
 TEST_F(InfoDialogsTest, AFailedRemovalIsShownAndKeepsTheDialogOpen) {
-  Serve({Named("A")}, 0);
+  Serve({planrtest::Named("A")}, 0);
   Meanwhile() = [this] { standIn_.reset(); };
   Arm();
   using namespace ui;
