@@ -508,6 +508,8 @@ HWND WinCreateStdWindow(HWND, ULONG style, PULONG frameFlags, PCSZ clientClass, 
     PopPendingIfUnused(pending);
     if (TPmWindow* frameRecord = Find(frame)) frameRecord->client = made;
     if (client != nullptr) *client = made;
+    // Placing the new frame sizes its client, so the client lays out its children once.
+    if (made != nullptr) ::SendMessage(made, ::WM_SIZE, SIZE_RESTORED, MAKELPARAM(area.right, area.bottom));
   }
   if (fcf & FCF_TASKLIST) {
     SWCNTRL entry;

@@ -1,0 +1,191 @@
+// The main window shown by the Qt renderer (offscreen) over the stand-in Event Processor's pipe:
+// the frame, its menu bar and the client's controls as widgets of the right kinds, with the
+// texts, states and places of the window's layout, and a person's click reaching the program.
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "platform/ui/qt/tests/qt_fixture.h"
+#include "platform/wsacc/tests/temp_workstation.h"
+#include "scheduler/tests/stand_in.h"
+#include "platform/codec/codec.h"
+#include "scheduler/event_client.h"
+#include "scheduler/scheduler.h"
+
+namespace os2pm {
+namespace {
+
+using namespace planr;
+using ui::qt::test::TQtTest;
+
+// The Event Processor's side of the DDE hello, in the test's process (the stand-in serves the
+// pipe alone).
+MRESULT EXPENTRY HelloProc(HWND window, USHORT msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_DDE_INITIATE) {
+    const auto* init = static_cast<const DDEINIT*>(PVOIDFROMMP(mp2));
+    if (init != nullptr && init->pszAppName != nullptr && std::string(init->pszAppName) == "EVENTS")
+      WinDdeRespond(HWNDFROMMP(mp1), window, "EVENTS", "EXIST");
+    return nullptr;
+  }
+  return WinDefWindowProc(window, msg, mp1, mp2);
+}
+
+EventRecord Named(const char* name) {
+  EventRecord e;
+  codec::CopyText(e.name, name);
+  codec::CopyText(e.command, "CMD.EXE");
+  return e;
+}
+
+class MainWindowQtTest : public TQtTest {
+ protected:
+  void SetUp() override {
+    TQtTest::SetUp();
+    ResetPresentationManager();
+  }
+  void TearDown() override {
+    TQtTest::TearDown();
+    ResetPresentationManager();
+  }
+  QWidget* Control(USHORT id) { return Renderer().WidgetOf(WinWindowFromID(Scheduler().client, id)); }
+};
+
+std::string Text(QWidget* widget) {
+  if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdString();
+  if (auto* button = qobject_cast<QPushButton*>(widget)) return button->text().toStdString();
+  return {};
+}
+
+TEST_F(MainWindowQtTest, TheMainWindowIsShownAsItsMenuAndLayoutSayAndAClickReachesIt) {
+  planrtest::TStandIn standIn({"--no-dde", "--capacity", "2"});
+  ASSERT_TRUE(standIn.Ready());
+  ASSERT_EQ(EpAddEvent(Named("BACKUP")), 0);
+  ASSERT_EQ(EpAddEvent(Named("REPORT")), 1);
+  WinRegisterClass(0, "KVHELLO", HelloProc, 0, 0);
+  ULONG flags = 0;
+  HWND hello = nullptr;
+  WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "KVHELLO", "", 0, 0, 1, &hello);
+  ASSERT_NE(hello, nullptr);
+
+  HWND frame = nullptr;
+  QString title;
+  QStringList menus, fileItems, editItems, logItems, helpItems;
+  struct TShown {
+    USHORT id;
+    std::string className, text;
+    bool enabled, visible;
+    QRect place;
+  };
+  std::vector<TShown> shown;
+  int listRows = -1;
+  Person({
+      [&] {
+        // Shown once the first tick has linked it and filled the list.
+        frame = Scheduler().frame;
+        if (frame == nullptr || !Scheduler().started || Scheduler().list == nullptr) return false;
+        Renderer().Flush();
+        QWidget* window = Renderer().WidgetOf(frame);
+        auto* list = qobject_cast<QListWidget*>(Control(ID_LIST));
+        if (window == nullptr || !window->isVisible() || list == nullptr || list->count() != 2) return false;
+        title = window->windowTitle();
+        listRows = list->count();
+        if (auto* bar = window->findChild<QMenuBar*>(); bar != nullptr) {
+          QList<QAction*> tops = bar->actions();
+          if (auto* corner = qobject_cast<QMenuBar*>(bar->cornerWidget(Qt::TopRightCorner))) tops += corner->actions();
+          for (QAction* action : tops) menus << action->text();
+          const auto items = [&tops](int at, QStringList& into) {
+            if (at < tops.size() && tops[at]->menu() != nullptr)
+              for (QAction* item : tops[at]->menu()->actions()) into << (item->isSeparator() ? "-" : item->text());
+          };
+          items(0, fileItems);
+          items(1, editItems);
+          items(2, logItems);
+          items(3, helpItems);
+        }
+        for (USHORT id : {ID_STATUS_LINE, USHORT{3001}, USHORT{3003}, USHORT{3004}, USHORT{3002}, ID_LIST, ID_ADD, ID_EDIT,
+                          ID_REMOVE, ID_DONE}) {
+          QWidget* widget = Control(id);
+          if (widget == nullptr) {
+            shown.push_back({id, "none", "", false, false, {}});
+            continue;
+          }
+          shown.push_back({id, widget->metaObject()->className(), Text(widget), widget->isEnabled(),
+                           widget->isVisibleTo(window), widget->geometry()});
+        }
+        return true;
+      },
+      [&] {
+        ui::qt::test::Click(Control(ID_DONE));
+        return true;
+      },
+  });
+  EXPECT_EQ(SchedulerMain(), 0);
+  EXPECT_TRUE(PersonDone());
+  WinDestroyWindow(hello);
+
+  EXPECT_EQ(title.toStdString(), "Event Scheduler");
+  EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&Log", "&Help"}));
+  EXPECT_EQ(fileItems, (QStringList{"&Statistics", "-", "E&xit"}));
+  EXPECT_EQ(editItems, (QStringList{"&Add", "&Copy", "&Edit", "&Remove"}));
+  EXPECT_EQ(logItems, (QStringList{"&Display", "&Purge"}));
+  EXPECT_EQ(helpItems, (QStringList{"&Help for Help...", "&Extended Help...", "&Keys Help...", "Help &Index...", "-",
+                                    "A&bout..."}));
+  EXPECT_EQ(listRows, 2);
+  // The controls in their order of creation, as the layout made them.
+  struct TExpected {
+    USHORT id;
+    const char* className;
+    const char* text;
+    bool enabled;
+  };
+  const TExpected expected[] = {
+      {ID_STATUS_LINE, "QLabel", nullptr, true}, {3001, "QLabel", "Name", true},
+      {3003, "QLabel", "  Type  ", true},        {3004, "QLabel", "Description", true},
+      {3002, "QLabel", "Next Activation Time", true}, {ID_LIST, "QListWidget", "", true},
+      {ID_ADD, "QPushButton", "&Add...", false},  // the schedule is full
+      {ID_EDIT, "QPushButton", "&Edit", true},   {ID_REMOVE, "QPushButton", "&Remove", true},
+      {ID_DONE, "QPushButton", "&Done", true},
+  };
+  ASSERT_EQ(shown.size(), std::size(expected));
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE("control " + std::to_string(expected[i].id));
+    EXPECT_EQ(shown[i].className, expected[i].className);
+    if (expected[i].text != nullptr) {
+      EXPECT_EQ(shown[i].text, expected[i].text);
+    }
+    EXPECT_EQ(shown[i].enabled, expected[i].enabled);
+    EXPECT_TRUE(shown[i].visible);
+  }
+  const auto at = [&](USHORT id) {
+    for (const TShown& s : shown)
+      if (s.id == id) return s.place;
+    return QRect();
+  };
+  // Clock line on top, then the header row, the list, and the buttons at the bottom.
+  EXPECT_LT(at(ID_STATUS_LINE).bottom(), at(3001).top());
+  EXPECT_LE(at(3001).bottom(), at(ID_LIST).top());
+  EXPECT_LT(at(ID_LIST).bottom(), at(ID_ADD).top());
+  EXPECT_EQ(at(ID_LIST).left(), at(ID_STATUS_LINE).left());
+  EXPECT_EQ(at(ID_LIST).width(), at(ID_STATUS_LINE).width());
+  // The headers in a row: Name, Type, Description, then the time column.
+  for (USHORT id : {USHORT{3003}, USHORT{3004}, USHORT{3002}}) EXPECT_EQ(at(id).top(), at(3001).top());
+  EXPECT_LT(at(3001).left(), at(3003).left());
+  EXPECT_LE(at(3003).right(), at(3004).left());
+  EXPECT_LE(at(3004).right(), at(3002).left());
+  EXPECT_LE(at(3002).right(), at(ID_LIST).right());
+  // Four buttons of one size in a row, with equal gaps.
+  const QRect add = at(ID_ADD), edit = at(ID_EDIT), remove = at(ID_REMOVE), done = at(ID_DONE);
+  for (const QRect& button : {edit, remove, done}) {
+    EXPECT_EQ(button.size(), add.size());
+    EXPECT_EQ(button.top(), add.top());
+  }
+  // (Equal in the core's pels; the widgets' scaling may round one of them off by one.)
+  EXPECT_NEAR(edit.left() - add.right(), remove.left() - edit.right(), 1);
+  EXPECT_NEAR(remove.left() - edit.right(), done.left() - remove.right(), 1);
+  EXPECT_GT(edit.left() - add.right(), 0);
+}
+
+}  // namespace
+}  // namespace os2pm
