@@ -79,7 +79,11 @@ TEST(FrontEndTest, ButtonsFollowTheCountAndTheCapacity) {
     for (int i = 0; i < c.events; ++i) ASSERT_EQ(EpAddEvent(Named(("E" + std::to_string(i)).c_str())), i);
     // Done closes; the others leave the window open for the Esc that follows.
     const std::string close = std::string(c.button) == "1021" ? "" : "key ESC\n";
-    const TRun run = RunFrontEnd("clock +1000\nclick " + std::string(c.button) + "\n" + close + "end\n");
+    // Remove with nothing selected says so.
+    const std::string answer = std::string(c.button) == "1038" && c.enabled
+                                   ? "msgbox \"You must have an event selected.\" \"Event Scheduler Error\" -> OK\n"
+                                   : "";
+    const TRun run = RunFrontEnd("clock +1000\nclick " + std::string(c.button) + "\n" + answer + close + "end\n");
     if (c.enabled) {
       EXPECT_EQ(run.status, 0) << run.errors;
     } else {
