@@ -127,7 +127,7 @@ void RegisterInfoDialogResources() {
                           "",
                           FCF_DLGBORDER,
                           0, 0, 160, 96,
-                          {{WC_STATIC, "#77", WS_VISIBLE | SS_ICON, 72, 70, 16, 16, kStatic},
+                          {{WC_STATIC, "", WS_VISIBLE | SS_ICON, 72, 70, 16, 16, kStatic},  // the program icon, which the face keeps no image of
                            Label("PLANR-PM", 8, 56, 144, kStatic, DT_CENTER),
                            Label("Version 3.0", 8, 44, 144, kStatic, DT_CENTER),
                            Label("Event Scheduler Utility", 8, 32, 144, kStatic, DT_CENTER),

@@ -7,11 +7,18 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include <filesystem>
+#include <fstream>
+
+#include "platform/dos/dos.h"
 #include "platform/ui/qt/tests/qt_fixture.h"
+#include "platform/ui/qt/tests/template_check.h"
 #include "platform/wsacc/tests/temp_workstation.h"
 #include "scheduler/tests/stand_in.h"
 #include "platform/codec/codec.h"
 #include "scheduler/event_client.h"
+#include "scheduler/info_dialogs.h"
+#include "scheduler/log_viewer.h"
 #include "scheduler/scheduler.h"
 
 namespace os2pm {
@@ -49,6 +56,22 @@ class MainWindowQtTest : public TQtTest {
     TQtTest::TearDown();
     ResetPresentationManager();
   }
+  // The window that answers the front end's hello.
+  static HWND Hello() {
+    WinRegisterClass(0, "KVHELLO", HelloProc, 0, 0);
+    ULONG flags = 0;
+    HWND hello = nullptr;
+    WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "KVHELLO", "", 0, 0, 1, &hello);
+    return hello;
+  }
+  // Started: linked to the Event Processor, the list filled and shown.
+  bool Started(int events) {
+    if (Scheduler().frame == nullptr || !Scheduler().started || Scheduler().list == nullptr) return false;
+    Renderer().Flush();
+    QWidget* window = Renderer().WidgetOf(Scheduler().frame);
+    auto* list = qobject_cast<QListWidget*>(Control(ID_LIST));
+    return window != nullptr && window->isVisible() && list != nullptr && list->count() == events;
+  }
   QWidget* Control(USHORT id) { return Renderer().WidgetOf(WinWindowFromID(Scheduler().client, id)); }
 };
 
@@ -63,10 +86,7 @@ TEST_F(MainWindowQtTest, TheMainWindowIsShownAsItsMenuAndLayoutSayAndAClickReach
   ASSERT_TRUE(standIn.Ready());
   ASSERT_EQ(EpAddEvent(Named("BACKUP")), 0);
   ASSERT_EQ(EpAddEvent(Named("REPORT")), 1);
-  WinRegisterClass(0, "KVHELLO", HelloProc, 0, 0);
-  ULONG flags = 0;
-  HWND hello = nullptr;
-  WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "KVHELLO", "", 0, 0, 1, &hello);
+  HWND hello = Hello();
   ASSERT_NE(hello, nullptr);
 
   HWND frame = nullptr;
@@ -83,12 +103,10 @@ TEST_F(MainWindowQtTest, TheMainWindowIsShownAsItsMenuAndLayoutSayAndAClickReach
   Person({
       [&] {
         // Shown once the first tick has linked it and filled the list.
+        if (!Started(2)) return false;
         frame = Scheduler().frame;
-        if (frame == nullptr || !Scheduler().started || Scheduler().list == nullptr) return false;
-        Renderer().Flush();
         QWidget* window = Renderer().WidgetOf(frame);
         auto* list = qobject_cast<QListWidget*>(Control(ID_LIST));
-        if (window == nullptr || !window->isVisible() || list == nullptr || list->count() != 2) return false;
         title = window->windowTitle();
         listRows = list->count();
         if (auto* bar = window->findChild<QMenuBar*>(); bar != nullptr) {
@@ -185,6 +203,58 @@ TEST_F(MainWindowQtTest, TheMainWindowIsShownAsItsMenuAndLayoutSayAndAClickReach
   EXPECT_NEAR(edit.left() - add.right(), remove.left() - edit.right(), 1);
   EXPECT_NEAR(remove.left() - edit.right(), done.left() - remove.right(), 1);
   EXPECT_GT(edit.left() - add.right(), 0);
+}
+
+// Each dialog of the main window's commands, opened as its command opens it, is its template.
+TEST_F(MainWindowQtTest, TheLogStatisticsRemoveAndAboutDialogsAreShownAsTheirTemplates) {
+  const auto log = dos::WorkstationRoot() / "drives" / "C" / "EVENT" / "EVENT.LOG";
+  std::filesystem::create_directories(log.parent_path());
+  std::ofstream(log, std::ios::binary) << "Added BACKUP\r\n";
+  planrtest::TStandIn standIn({"--no-dde"});
+  ASSERT_TRUE(standIn.Ready());
+  ASSERT_EQ(EpAddEvent(Named("BACKUP")), 0);
+  HWND hello = Hello();
+  ASSERT_NE(hello, nullptr);
+  struct TDialog {
+    USHORT command;
+    const char* resource;
+    USHORT close;
+  };
+  const TDialog dialogs[] = {{CMD_LOG_DISPLAY, "#106", DID_CANCEL},
+                             {CMD_STATISTICS, "#104", DID_CANCEL},
+                             {ID_REMOVE, "#105", DID_CANCEL},
+                             {CMD_ABOUT, "#101", DID_OK}};
+  std::vector<std::function<bool()>> steps{[&] {
+    if (!Started(1)) return false;
+    WinSendMsg(Scheduler().list, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
+    return true;
+  }};
+  std::vector<std::string> checked;
+  for (const TDialog& d : dialogs) {
+    steps.push_back([&] {
+      WinPostMsg(Scheduler().client, WM_COMMAND, MPFROMSHORT(d.command), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+      return true;
+    });
+    steps.push_back([&] {
+      HWND dialog = ::GetActiveWindow();
+      if (dialog == nullptr || dialog == Scheduler().frame || !::IsWindowVisible(dialog)) return false;
+      Renderer().Flush();
+      ui::qt::test::ExpectShownAsTemplate(Renderer(), dialog, d.resource);
+      checked.push_back(d.resource);
+      ui::qt::test::Click(Renderer().WidgetOf(::GetDlgItem(dialog, d.close)));
+      return true;
+    });
+  }
+  steps.push_back([&] {
+    if (::GetActiveWindow() != Scheduler().frame) return false;
+    ui::qt::test::Click(Control(ID_DONE));
+    return true;
+  });
+  Person(std::move(steps));
+  EXPECT_EQ(SchedulerMain(), 0);
+  EXPECT_TRUE(PersonDone());
+  WinDestroyWindow(hello);
+  EXPECT_EQ(checked, (std::vector<std::string>{"#106", "#104", "#105", "#101"}));
 }
 
 }  // namespace
