@@ -10,6 +10,7 @@
 #include "platform/codec/codec.h"
 #include "platform/dos/clock.h"
 #include "scheduler/event_client.h"
+#include "scheduler/info_dialogs.h"
 #include "scheduler/masked_fields.h"
 #include "scheduler/scheduler.h"
 
@@ -117,6 +118,7 @@ void InitEntryDialog(HWND dialog, USHORT mode) {
     }
     std::memcpy(state.shownName, state.record.name, sizeof state.shownName);
   }
+  CenterDialog(WinQueryWindow(dialog, QW_OWNER, FALSE), dialog);
   for (USHORT id : kMaskedFields) SubclassMaskedField(WinWindowFromID(dialog, id));
   // Both arrows of a spinner always work: its position sits inside its range.
   for (SHORT id : kSpinners)
@@ -339,6 +341,7 @@ MRESULT EXPENTRY OPTIONDLGPROC(HWND dialog, USHORT msg, MPARAM mp1, MPARAM mp2) 
   EventRecord& record = EntryDialog().record;
   switch (msg) {
     case WM_INITDLG:
+      CenterDialog(WinQueryWindow(dialog, QW_OWNER, FALSE), dialog);
       FillChoices(dialog, ID_APPLICATION_TYPE, 4050);
       FillChoices(dialog, ID_INITIAL_WINDOW, 4040);
       WinSendDlgItemMsg(dialog, ID_APPLICATION_TYPE, LM_SELECTITEM, MPFROMSHORT(record.appType), MPFROMSHORT(TRUE));

@@ -6,6 +6,8 @@
 #include "platform/dos/clock.h"
 #include "scheduler/event_client.h"
 #include "scheduler/event_dialog.h"
+#include "scheduler/info_dialogs.h"
+#include "scheduler/log_viewer.h"
 #include "scheduler/scheduler.h"
 
 namespace planr {
@@ -128,6 +130,13 @@ void Command(HWND client, USHORT command) {
     case ID_ADD: RunEntryDialog(client, ENTRY_MODE_ADD); break;
     case ID_EDIT: RunEntryDialog(client, ENTRY_MODE_EDIT); break;
     case ID_COPY: RunEntryDialog(client, ENTRY_MODE_COPY); break;
+    case CMD_STATISTICS: WinDlgBox(HWND_DESKTOP, client, STATSENTRYDLGPROC, 0, DLG_STATISTICS, nullptr); break;
+    case CMD_ABOUT: WinDlgBox(HWND_DESKTOP, client, ABOUTDLGPROC, 0, DLG_ABOUT, nullptr); break;
+    case ID_REMOVE: WinDlgBox(HWND_DESKTOP, client, REMOVEENTRYDLGPROC, 0, DLG_REMOVE, nullptr); break;
+    case CMD_LOG_DISPLAY:
+      WinDlgBox(HWND_DESKTOP, client, LOGDLGPROC, 0, DLG_LOG, nullptr);
+      s.logDialog = nullptr;  // however it ended, no further ticks go to it
+      break;
     default: break;
   }
 }

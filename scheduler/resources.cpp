@@ -1,6 +1,8 @@
 #include <map>
 
 #include "scheduler/event_dialog.h"
+#include "scheduler/info_dialogs.h"
+#include "scheduler/log_viewer.h"
 #include "scheduler/scheduler.h"
 
 namespace planr {
@@ -98,11 +100,12 @@ void RegisterSchedulerResources() {
   RegisterHelpSubTable(10005, {{105, 104}});
   RegisterHelpSubTable(10007, {{107, 110}});
   RegisterEventDialogResources();
+  RegisterInfoDialogResources();
 }
 
 namespace {
 
-// Statics nobody addresses still get ids of their own: the face finds a dialog's controls by id.
+// The event dialog's statics get ids of their own from 1100, so each can be told apart.
 USHORT g_nextLabel = 1100;
 
 DlgControlTemplate Label(std::string text, SHORT x, SHORT y, SHORT cx, USHORT id = 0) {
@@ -120,6 +123,17 @@ DlgControlTemplate Button(USHORT id, std::string text, ULONG style, SHORT x, SHO
 }
 DlgControlTemplate Group(std::string text, SHORT x, SHORT y, SHORT cx, SHORT cy) {
   return {WC_STATIC, std::move(text), WS_VISIBLE | SS_GROUPBOX, x, y, cx, cy, g_nextLabel++};
+}
+constexpr USHORT kStatic = 0xFFFF;  // a label nobody addresses
+
+DlgControlTemplate InfoLabel(const char* text, SHORT x, SHORT y, SHORT cx, USHORT id = kStatic, ULONG align = DT_LEFT) {
+  return {WC_STATIC, text, WS_VISIBLE | SS_TEXT | align, x, y, cx, 8, id};
+}
+DlgControlTemplate InfoButton(const char* text, USHORT id, SHORT x, ULONG extra = 0) {
+  return {WC_BUTTON, text, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | extra, x, 6, 50, 14, id};
+}
+DlgControlTemplate ShownEntry(USHORT id, SHORT x, SHORT y, SHORT cx) {
+  return {WC_ENTRYFIELD, "", WS_VISIBLE | ES_LEFT | ES_MARGIN | ES_READONLY, x, y, cx, 8, id};
 }
 
 }  // namespace
@@ -203,6 +217,58 @@ void RegisterEventDialogResources() {
       Button(DID_CANCEL, "CANCEL", WS_TABSTOP | BS_PUSHBUTTON, 120, 4, 50, 14),
   };
   RegisterDialogTemplate(options);
+}
+
+void RegisterInfoDialogResources() {
+  RegisterString(4129, "LOGNAME");
+  RegisterString(4130, "C:\\EVENT\\EVENT.LOG");
+  RegisterString(4131, "EVENTS");
+  RegisterString(MSG_EVENT_CHANGED, "This event has been changed by another program.  It was not removed.");
+
+  RegisterDialogTemplate({DLG_ABOUT,
+                          "",
+                          FCF_DLGBORDER,
+                          0, 0, 160, 96,
+                          {{WC_STATIC, "", WS_VISIBLE | SS_ICON, 72, 70, 16, 16, kStatic},  // the program icon, which the face keeps no image of
+                           InfoLabel("PLANR-PM", 8, 56, 144, kStatic, DT_CENTER),
+                           InfoLabel("Version 3.0", 8, 44, 144, kStatic, DT_CENTER),
+                           InfoLabel("Event Scheduler Utility", 8, 32, 144, kStatic, DT_CENTER),
+                           InfoButton("OK", DID_OK, 55, WS_GROUP | BS_DEFAULT)}});
+
+  RegisterDialogTemplate({DLG_STATISTICS,
+                          "Statistics for Event",
+                          FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER,
+                          0, 0, 260, 100,
+                          {InfoLabel("Event Name: ", 8, 82, 90), InfoLabel("", 100, 82, 152, ID_EVENT_NAME),
+                           InfoLabel("Description: ", 8, 70, 90), InfoLabel("", 100, 70, 152, ID_DESCRIPTION),
+                           InfoLabel("Last Activation: ", 8, 58, 90), InfoLabel("", 100, 58, 152, ID_LAST_ACTIVATION),
+                           InfoLabel("Last Result Codes: ", 8, 46, 90), InfoLabel("", 100, 46, 152, ID_LAST_RESULT),
+                           InfoLabel("Number of Activations: ", 8, 34, 90), InfoLabel("", 100, 34, 152, ID_ACTIVATIONS),
+                           InfoButton("~Previous", ID_PREVIOUS, 20, WS_GROUP), InfoButton("~Next", ID_NEXT, 105),
+                           InfoButton("~Done", DID_CANCEL, 190, BS_DEFAULT)}});
+
+  RegisterDialogTemplate({DLG_REMOVE,
+                          "Remove Event from Schedule",
+                          FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER,
+                          0, 0, 260, 126,
+                          {InfoLabel("This event will be removed from the schedule.", 8, 110, 244, kStatic, DT_CENTER),
+                           InfoLabel("Event Name: ", 8, 94, 70), ShownEntry(ID_EVENT_NAME, 80, 94, 50),
+                           InfoLabel("Description: ", 8, 82, 70), ShownEntry(ID_DESCRIPTION, 80, 82, 172),
+                           InfoLabel("Command: ", 8, 70, 70), ShownEntry(ID_COMMAND, 80, 70, 172),
+                           InfoLabel("Parameters: ", 8, 58, 70), ShownEntry(ID_PARAMETERS, 80, 58, 172),
+                           InfoLabel("Next Activation: ", 8, 46, 70), ShownEntry(ID_NEXT_DATE, 80, 46, 44),
+                           ShownEntry(ID_NEXT_TIME, 130, 46, 30),
+                           InfoButton("~Remove", DID_OK, 60, WS_GROUP), InfoButton("CANCEL", DID_CANCEL, 150, BS_DEFAULT)}});
+
+  RegisterDialogTemplate({DLG_LOG,
+                          "Event Log",
+                          FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER,
+                          0, 0, 300, 180,
+                          {InfoLabel("Filename: ", 8, 164, 44), InfoLabel("", 52, 164, 240, ID_LOG_FILENAME),
+                           {WC_MLE, "", WS_VISIBLE | WS_TABSTOP | MLS_READONLY | MLS_BORDER | MLS_VSCROLL | MLS_HSCROLL, 8,
+                            28, 284, 130, ID_LOG_TEXT},
+                           InfoButton("~Purge", ID_LOG_PURGE, 40, WS_GROUP), InfoButton("~Update", ID_LOG_UPDATE, 125),
+                           InfoButton("~Done", DID_CANCEL, 210, BS_DEFAULT)}});
 }
 
 }  // namespace planr

@@ -194,6 +194,8 @@ void AddProgramTextSeeds(TCorpus& corpus) {
                                         "NAME=HOST2\r\nREMOTEPATH=F:\\ROUTER\r\n"));
   corpus.Add("sched_texts", U8(0) + "12/24/2026\n10:30:00\nMON,WED\nDESCRIPTION=Backup");
   corpus.Add("sched_texts", U8(1) + "1/1/27\n+01:05\nALL\nTIME=");
+  corpus.Add("event_log", U8(7) + "Added BACKUP\r\nTest CHECK: CHKDSK.EXE\r\n");
+  corpus.Add("event_log", U8(0) + std::string("one\ntwo\r\n\0three\r", 16));
 }
 
 // A client configuration file of two clients, the second superseded: the header, then records.

@@ -54,10 +54,13 @@ TEST(FrontEndTest, ButtonsFollowTheCountAndTheCapacity) {
     ASSERT_TRUE(standIn.Ready());
     for (int i = 0; i < c.events; ++i) ASSERT_EQ(EpAddEvent(Named(("E" + std::to_string(i)).c_str())), i);
     // Done closes; the others leave the window open for the Esc that follows (Add after its
-    // dialog's Cancel).
+    // dialog's Cancel; Remove with nothing selected says so).
     const std::string button = c.button;
     const std::string close = button == "1021" ? "" : button == "1034" ? "wait #103\nclick 2\nkey ESC\n" : "key ESC\n";
-    const TRun run = RunFrontEnd("clock +1000\nclick " + std::string(c.button) + "\n" + close + "end\n");
+    const std::string answer = button == "1038" && c.enabled
+                                   ? "msgbox \"You must have an event selected.\" \"Event Scheduler Error\" -> OK\n"
+                                   : "";
+    const TRun run = RunFrontEnd("clock +1000\nclick " + button + "\n" + answer + close + "end\n");
     if (c.enabled) {
       EXPECT_EQ(run.status, 0) << run.errors;
     } else {

@@ -295,6 +295,18 @@ MRESULT MleProc(HWND mle, TPmWindow& record, USHORT message, MPARAM mp1, MPARAM 
       Core(mle, ::EM_LINESCROLL, 0, MAKELPARAM(static_cast<WORD>(line - first), 0));
       return MRFROMSHORT(TRUE);
     }
+    case MLM_SETFONT: {
+      const auto* font = static_cast<const FATTRS*>(PVOIDFROMMP(mp1));
+      if (font == nullptr) return MRFROMSHORT(FALSE);
+      record.font = *font;
+      return MRFROMSHORT(TRUE);
+    }
+    case MLM_QUERYFONT: {
+      auto* font = static_cast<FATTRS*>(PVOIDFROMMP(mp1));
+      if (font == nullptr) return MRFROMSHORT(FALSE);
+      *font = record.font;
+      return MRFROMSHORT(TRUE);
+    }
     case MLM_DISABLEREFRESH: Core(mle, ::WM_SETREDRAW, FALSE); return MRFROMSHORT(TRUE);
     case MLM_ENABLEREFRESH: Core(mle, ::WM_SETREDRAW, TRUE); return MRFROMSHORT(TRUE);
     default: return ControlDefault(mle, record, message, mp1, mp2);

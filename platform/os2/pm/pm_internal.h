@@ -34,6 +34,8 @@ struct TPmWindow {
   // Owner-drawn list boxes.
   SHORT itemHeight = 0;
   int drawnSelection = -1;
+  // A multi-line edit's font (MLM_SETFONT); no face until one is set.
+  FATTRS font;
 };
 
 std::map<HWND, TPmWindow>& Windows();

@@ -508,6 +508,8 @@ HWND WinCreateStdWindow(HWND, ULONG style, PULONG frameFlags, PCSZ clientClass, 
     PopPendingIfUnused(pending);
     if (TPmWindow* frameRecord = Find(frame)) frameRecord->client = made;
     if (client != nullptr) *client = made;
+    // Placing the new frame sizes its client, so the client lays out its children once.
+    if (made != nullptr) ::SendMessage(made, ::WM_SIZE, SIZE_RESTORED, MAKELPARAM(area.right, area.bottom));
   }
   if (fcf & FCF_TASKLIST) {
     SWCNTRL entry;
@@ -653,11 +655,17 @@ BOOL WinSetActiveWindow(HWND, HWND window) {
 }
 
 namespace {
+// What a window's position counts from: its core parent for a child; the screen for a top-level
+// window, also one with an owner (a dialog), as PM places those on the desktop.
+HWND PositionParent(HWND window) {
+  return (::GetWindowLong(window, GWL_STYLE) & ::WS_CHILD) != 0 ? ::GetParent(window) : nullptr;
+}
+
 // The window's rectangle within its core parent (the screen for a top-level window), core form.
 RECT CoreRect(HWND window) {
   RECT r{};
   ::GetWindowRect(window, &r);
-  if (HWND parent = ::GetParent(window); parent != nullptr) {
+  if (HWND parent = PositionParent(window); parent != nullptr) {
     RECT p{};
     ::GetWindowRect(parent, &p);
     r.left -= p.left;
@@ -675,8 +683,7 @@ BOOL WinSetWindowPos(HWND window, HWND, SHORT x, SHORT y, SHORT cx, SHORT cy, US
     const RECT now = CoreRect(window);
     const LONG width = (flags & SWP_SIZE) ? cx : now.right - now.left;
     const LONG height = (flags & SWP_SIZE) ? cy : now.bottom - now.top;
-    const HWND parent = ::GetParent(window);
-    const LONG parentHeight = HeightOf(parent);
+    const LONG parentHeight = HeightOf(PositionParent(window));
     LONG left = now.left, top = now.top;
     if (flags & SWP_MOVE) {
       left = x;
@@ -703,7 +710,7 @@ BOOL WinQueryWindowPos(HWND window, SWP* position) {
   position->x = static_cast<SHORT>(r.left);
   position->cx = static_cast<SHORT>(r.right - r.left);
   position->cy = static_cast<SHORT>(r.bottom - r.top);
-  position->y = static_cast<SHORT>(HeightOf(::GetParent(window)) - r.bottom);
+  position->y = static_cast<SHORT>(HeightOf(PositionParent(window)) - r.bottom);
   if (::IsIconic(window)) position->fs |= SWP_MINIMIZE;
   if (::IsZoomed(window)) position->fs |= SWP_MAXIMIZE;
   return TRUE;
