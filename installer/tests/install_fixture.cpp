@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "installer/accounts.h"
@@ -83,42 +84,81 @@ std::string InstallSteps(const TDistServerInstall& install, owl::TWindow& main, 
   return "";
 }
 
-}  // namespace
-
-bool InstallDistServerForTests(const TDistServerInstall& install, std::string& error) {
-  g_install = TInstallerState{};
+// Runs the steps with the installer's main window and its status window up, under a driver that
+// has a step for the status window only: any box the steps show is a failure they report, and
+// with no step for it the driver aborts the run.
+std::string UnderStatusWindow(const std::function<std::string(owl::TWindow&, TInstallStatusDialog*)>& steps) {
   RegisterInstallerResources();
-  RctStart(RECORD_MANAGER_OPTIONS);
-  TServerState& dist = g_install.dist;
-  std::snprintf(dist.name, sizeof dist.name, "%s", Upper(install.server).c_str());
-  // Any box the steps show is a failure they report: with no step for it the driver aborts the run.
   ui::THeadlessDriver driver({ui::Wait(STATUS_DIALOG)});
   driver.Attach();
+  std::string error;
   try {
-    if (const int rc = ConnectDistServer(nullptr, dist.name, "SUPERVISOR", install.supervisorPassword.c_str(),
-                                         dist.connection, dist.previousConnection, dist.alreadyAttached);
-        rc != 0) {
-      error = "the installer could not log in to " + std::string(dist.name) + " (result " + std::to_string(rc) + ")";
+    owl::TWindow main(nullptr, "main");
+    if (!main.Create()) {
+      error = "the installer's main window could not be made";
     } else {
-      g_install.loggedIn = true;
-      owl::TWindow main(nullptr, "main");
-      if (!main.Create()) {
-        error = "the installer's main window could not be made";
+      auto* status = new TInstallStatusDialog(&main);
+      if (!status->Create()) {
+        delete status;
+        error = "the status window could not be made";
       } else {
-        auto* status = new TInstallStatusDialog(&main);
-        if (!status->Create()) {
-          delete status;
-          error = "the status window could not be made";
-        } else {
-          error = InstallSteps(install, main, status);
-          status->Destroy();
-        }
+        error = steps(main, status);
+        status->Destroy();
       }
     }
   } catch (const win::TRunAborted& aborted) {
     error = std::string("the install stopped: ") + aborted.what() + " (" + g_install.message + ")";
   }
   driver.Detach();
+  return error;
+}
+
+std::string StagingSteps(owl::TWindow& main, TInstallStatusDialog* status) {
+  TServerState& staging = g_install.staging;
+  const HWND owner = main.HWindow;
+  KrUseConnection(staging.connection);
+  SetServerVersionFlags();
+  if (GenerateServerConfig(staging.volumeName, g_install.dist.name, staging.sysDrive) != 0)
+    return "KVSRVCFG.NET could not be written";
+  if (CreateSystemUsers(owner, SERVER_TYPE_STAGING, status) != 0) return "the system users could not be made";
+  KrUseConnection(staging.connection);
+  if (CreateDirectoryTree(SERVER_TYPE_STAGING, status) != 0) return "the directory tree could not be made";
+  KrUseConnection(staging.connection);
+  CreateStagingQueues(owner, staging.name);
+  std::uint16_t configStatus = 0;
+  if (CreateClientConfig(std::string(1, staging.volumeDrive) + ":\\KELVAN\\CODE\\KVCOMCFG.KVC", configStatus) != 0)
+    return "KVCOMCFG.KVC could not be made";
+  KrUseConnection(staging.connection);
+  std::uint32_t product = 0;
+  if (KrLookupObjectId(PRODUCT_USER, OT_USER, product) != KR_SUCCESS || SetStagingTrustees(product) != 0)
+    return "the rights of the user KELVAN could not be granted";
+  if (SetClientConfigVolume(staging.volumeName, staging.volumeDrive) != 0) return "KVCOMCFG.KVC could not be set";
+  if (g_install.errorFlag != 0) return std::string("a step failed: ") + g_install.message;
+  return "";
+}
+
+}  // namespace
+
+bool InstallStagingServerForTests(std::string& error) {
+  error = UnderStatusWindow(StagingSteps);
+  return error.empty();
+}
+
+bool InstallDistServerForTests(const TDistServerInstall& install, std::string& error) {
+  g_install = TInstallerState{};
+  RctStart(RECORD_MANAGER_OPTIONS);
+  TServerState& dist = g_install.dist;
+  std::snprintf(dist.name, sizeof dist.name, "%s", Upper(install.server).c_str());
+  if (const int rc = ConnectDistServer(nullptr, dist.name, "SUPERVISOR", install.supervisorPassword.c_str(),
+                                       dist.connection, dist.previousConnection, dist.alreadyAttached);
+      rc != 0) {
+    error = "the installer could not log in to " + std::string(dist.name) + " (result " + std::to_string(rc) + ")";
+  } else {
+    g_install.loggedIn = true;
+    error = UnderStatusWindow([&](owl::TWindow& main, TInstallStatusDialog* status) {
+      return InstallSteps(install, main, status);
+    });
+  }
   if (g_install.loggedIn)
     DisconnectDistServer(dist.connection, dist.previousConnection, dist.alreadyAttached);
   ResetRecordManager();

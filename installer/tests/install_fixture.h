@@ -23,4 +23,10 @@ struct TDistServerInstall {
 // False with `error` set (the failing step, or the install log's lines) when a step failed.
 bool InstallDistServerForTests(const TDistServerInstall& install, std::string& error);
 
+// The staging install's steps, minus the file copies, on the staging server the installer is
+// logged in to (g_install.staging, its install volume chosen): KVSRVCFG.NET naming the logged-in
+// distribution server, the system users, the directory tree, the staging queues, a bare
+// KVCOMCFG.KVC and the product user's rights. The login stays; false with `error` set.
+bool InstallStagingServerForTests(std::string& error);
+
 }  // namespace installer::testing
