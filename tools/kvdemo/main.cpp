@@ -1,14 +1,9 @@
-// kvdemo: writes sample packages and lists and shows what the console recorded of the jobs it
-// scheduled; for the console's tests it also lays down, quickly, the part of an installed server
-// the console stands on (the installer kvinst makes the real thing).
-#include <termios.h>
-#include <unistd.h>
-
+// kvdemo: writes sample packages and lists on a server the installer kvinst installed and shows
+// what the console recorded of the jobs it scheduled there.
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "platform/netos/server/server.h"
 #include "tools/kvdemo/demo_setup.h"
 #include "tools/kvdemo/server_status.h"
 
@@ -20,14 +15,6 @@ constexpr int EXIT_USAGE = 2;
 
 constexpr const char* USAGE = R"(usage: kvdemo COMMAND ...
 
-  setup SERVER CONSOLEUSER
-        a stand-in of the installer for tests (kvinst installs a server for
-        real): on a server that "kvnet server create" made, the job queue
-        KRSD_DIST_JOB_QUEUE with CONSOLEUSER in Q_USERS and Q_OPERATORS (the
-        user is made when missing: its password is read), the tree
-        SYS:\KELVAN with DISTRIB.JAF and the six databases, and WIN.INI
-        [kelvan] distsrvr=SERVER on this workstation (KV_WORKSTATION).
-        What exists already is kept.
   fixture SERVER [--if-empty] ITEM...
         sample files in SYS:\KELVAN\PACKAGES (with --if-empty only when it
         holds no package file yet):
@@ -45,9 +32,6 @@ constexpr const char* USAGE = R"(usage: kvdemo COMMAND ...
         what was recorded of the scheduled jobs: the job directories in
         SYS:\KELVAN\JOBS with their files and host folders, the rows of
         NODES.DAT and REPORTS.DAT, and the jobs on KRSD_DIST_JOB_QUEUE.
-
-Passwords are read from the terminal (without echo) or as one line of
-standard input, never from the command line, and upper-cased.
 )";
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -61,26 +45,6 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   }
 }
 
-// One line of standard input; without echo when it is a terminal.
-bool ReadPassword(std::string& password) {
-  termios saved{};
-  const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (terminal) {
-    termios quiet = saved;
-    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    std::cerr << "Password for the new console user: " << std::flush;
-  }
-  const bool read = static_cast<bool>(std::getline(std::cin, password));
-  if (terminal) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    std::cerr << "\n";
-  }
-  if (!password.empty() && password.back() == '\r') password.pop_back();
-  password = netos::UpperName(password);
-  return read && !password.empty();
-}
-
 int Failed(const std::string& error) {
   std::cerr << "kvdemo: " << error << "\n";
   return EXIT_FAILED;
@@ -89,15 +53,6 @@ int Failed(const std::string& error) {
 int BadUsage(const std::string& message) {
   std::cerr << "kvdemo: " << message << " (kvdemo --help)\n";
   return EXIT_USAGE;
-}
-
-int RunSetup(const std::vector<std::string>& args) {
-  if (args.size() != 3) return BadUsage("setup SERVER CONSOLEUSER");
-  kvdemo::TReport report;
-  std::string error;
-  const bool done = kvdemo::SetUpDistributionServer(args[1], args[2], ReadPassword, report, error);
-  for (const std::string& line : report) std::cout << line << "\n";
-  return done ? EXIT_DONE : Failed(error);
 }
 
 int RunFixture(const std::vector<std::string>& args) {
@@ -165,7 +120,6 @@ int main(int argc, char** argv) {
     std::cout << USAGE;
     return EXIT_DONE;
   }
-  if (args[0] == "setup") return RunSetup(args);
   if (args[0] == "fixture") return RunFixture(args);
   if (args[0] == "status") return RunStatus(args);
   return BadUsage("unknown command " + args[0]);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "installer/tests/install_fixture.h"
 #include "platform/dos/clock.h"
 #include "platform/dos/dos.h"
 #include "platform/netos/server/server.h"
@@ -107,8 +108,10 @@ void TConsoleTest::MakeServerOnly() {
 
 void TConsoleTest::MakeDistributionServer() {
   ASSERT_NO_FATAL_FAILURE(MakeServerOnly());
-  const TProgramRun setup = Run("kvdemo", {"setup", DIST_SERVER, CONSOLE_USER}, std::string(CONSOLE_PASSWORD) + "\n");
-  ASSERT_EQ(setup.status, 0) << setup.err;
+  std::string error;
+  ASSERT_TRUE(installer::testing::InstallDistServerForTests({DIST_SERVER, SUPERVISOR_PASSWORD, CONSOLE_USER, CONSOLE_PASSWORD},
+                                                            error))
+      << error;
 }
 
 void TConsoleTest::AddUser(const std::string& name, const std::string& password) {

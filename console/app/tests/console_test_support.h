@@ -1,5 +1,5 @@
 // Test support for the console program: a private network and workstation per test, with the
-// distribution server made by kvnet and set up by kvdemo as the installer would, programs run as
+// distribution server made by kvnet and installed by the installer's own steps, programs run as
 // processes (kvnet, kvdemo, kvc under the headless driver) and the state they leave looked at.
 #pragma once
 
@@ -38,7 +38,8 @@ class TConsoleTest : public ::testing::Test {
   // kvc headless under the script; the transcript is read back.
   TProgramRun RunConsole(const std::string& script);
 
-  // `kvnet server create KVDIST`, then `kvdemo setup KVDIST ADMIN` (ADMIN's password SECRET).
+  // `kvnet server create KVDIST`, then the installer's distribution-server install of it with the
+  // console user ADMIN (password SECRET) and WIN.INI [kelvan] distsrvr=KVDIST.
   void MakeDistributionServer();
   void MakeServerOnly();
   void AddUser(const std::string& name, const std::string& password);

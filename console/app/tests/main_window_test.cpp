@@ -1,7 +1,7 @@
-// The console's main window in this process, started against a server that kvnet made and kvdemo
-// set up, with this workstation logged in as the console user: the package file operations behind
-// New and Open Package, the Delete Package dialog with its shared-file question and its refusal of
-// names outside the packages directory, the deletion of a distribution list with its client lists,
+// The console's main window in this process, started against a server that kvnet made and the
+// installer's steps installed, with this workstation logged in as the console user: the package
+// file operations behind New and Open Package, the Delete Package dialog with its shared-file
+// question and its refusal of names outside the packages directory, the deletion of a distribution list with its client lists,
 // the selection rules of both lists; and the program entry's own start and end.
 #include <gtest/gtest.h>
 

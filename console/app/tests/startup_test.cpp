@@ -1,4 +1,4 @@
-// The console's start-up run as a process against a network that kvnet made and kvdemo set up:
+// The console's start-up run as a process against a network that kvnet made and the installer set up:
 // the failures that end it after their box (and release the drive they mapped), a workstation that
 // is already attached as a console user, and the login dialog with its upper-casing, its refusals
 // and its cancellation, each of which leaves the workstation's connections as they should be.

@@ -1,5 +1,5 @@
 // The console as its start-up leaves it, for the editor tests: the distribution server made by
-// kvnet and set up by kvdemo, this workstation logged in as the console user, the main window
+// kvnet and installed by the installer's steps, this workstation logged in as the console user, the main window
 // started in this process (drive F: mapped to the install volume, g_console filled), and the
 // server and client databases filled as the installer fills them:
 //   SDKRSRVR.DAT  STAGE1 (flags 0), RELAY1 (relay of STAGE1, flags 1), STAGE2 (flags 0x0100)

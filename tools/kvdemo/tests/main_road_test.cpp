@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "installer/tests/install_fixture.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -169,8 +171,9 @@ TEST_F(MainRoadTest, StatusSaysWhatIsMissingAndRefusesAnUnknownServer) {
   }
   EXPECT_EQ(Part(bare.out, "Queue KRSD_DIST_JOB_QUEUE:"), std::vector<std::string>{"  (the queue is not on the server)"});
 
-  // Set up but nothing scheduled: empty parts.
-  ASSERT_EQ(Program("kvdemo", "setup KVDIST ADMIN", "SECRET\n").status, 0);
+  // Installed but nothing scheduled: empty parts.
+  std::string error;
+  ASSERT_TRUE(installer::testing::InstallDistServerForTests({"KVDIST", "SUPERSECRET", "ADMIN", "SECRET"}, error)) << error;
   const TRun empty = Status();
   ASSERT_EQ(empty.status, 0) << empty.err;
   for (const char* heading : {"NODES.DAT:", "REPORTS.DAT:", "Queue KRSD_DIST_JOB_QUEUE:"})
