@@ -14,22 +14,9 @@
 #include <vector>
 
 #include "console/app/tests/console_test_support.h"
-#include "tools/kvdemo/demo_setup.h"
 
 namespace console::testing {
 namespace {
-
-constexpr const char* SCHEDULE_SCRIPT =
-    "wait KVCONSOLE\n"
-    "select 102 \"Office 2.0\"\n"
-    "select 106 \"LAB\"\n"
-    "click 103\n"
-    "wait DLG_DISTRIB\n"
-    "click IDOK\n"
-    "wait DLG_COPYFILE\n"
-    "msgbox \"*has been submitted for distribution.\" \"Information\" -> OK\n"
-    "menu \"File>Exit\"\n"
-    "end\n";
 
 constexpr const char* SAVE_SCRIPT =
     "wait KVCONSOLE\n"
@@ -57,11 +44,7 @@ class CrashTest : public TConsoleTest {
   void SetUp() override {
     TConsoleTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(MakeDistributionServer());
-    std::string error, file;
-    kvdemo::TPackageFixture package{"Office", "2.0", "OFFICE.KVA", "OFFICE.SCF"};
-    package.contentsFiles = {"SETUP.EXE", "README.TXT"};
-    ASSERT_TRUE(kvdemo::WritePackageFixture(DIST_SERVER, package, file, error)) << error;
-    ASSERT_TRUE(kvdemo::WriteDistListFixture(DIST_SERVER, "LAB", {{DIST_SERVER, {"WS1", "WS2"}}}, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(MakeOfficePackageAndLab({"WS1", "WS2"}));
     ASSERT_NO_FATAL_FAILURE(LoginWorkstation(CONSOLE_USER, CONSOLE_PASSWORD));
   }
 
