@@ -13,7 +13,6 @@
 #include "platform/dos/clock.h"
 #include "platform/dos/dos.h"
 #include "platform/netos/server/server.h"
-#include "tools/kvdemo/demo_setup.h"
 
 extern char** environ;
 
@@ -137,14 +136,6 @@ std::vector<std::string> TConsoleTest::MappedDrives() const {
 
 std::string TConsoleTest::ServerConnections() {
   return Run("kvnet", {"show", "connections", DIST_SERVER}).out;
-}
-
-void TConsoleTest::MakeOfficePackageAndLab(const std::vector<std::string>& clients) {
-  std::string error, file;
-  kvdemo::TPackageFixture package{"Office", "2.0", "OFFICE.KVA", "OFFICE.SCF"};
-  package.contentsFiles = {"SETUP.EXE", "README.TXT"};
-  ASSERT_TRUE(kvdemo::WritePackageFixture(DIST_SERVER, package, file, error)) << error;
-  ASSERT_TRUE(kvdemo::WriteDistListFixture(DIST_SERVER, "LAB", {{DIST_SERVER, clients}}, error)) << error;
 }
 
 }  // namespace console::testing

@@ -18,20 +18,6 @@ inline constexpr const char* CONSOLE_PASSWORD = "SECRET";
 inline constexpr const char* SUPERVISOR_PASSWORD = "SUPERSECRET";
 inline constexpr const char* TEST_CLOCK = "2026-12-21T10:00:00";
 
-// The console's main road as a user goes it: "Office 2.0" and "LAB" selected, the distribution
-// dialog accepted with its defaults, the job built and submitted, File > Exit.
-inline constexpr const char* SCHEDULE_SCRIPT =
-    "wait KVCONSOLE\n"
-    "select 102 \"Office 2.0\"\n"
-    "select 106 \"LAB\"\n"
-    "click 103\n"
-    "wait DLG_DISTRIB\n"
-    "click IDOK\n"
-    "wait DLG_COPYFILE\n"
-    "msgbox \"*has been submitted for distribution.\" \"Information\" -> OK\n"
-    "menu \"File>Exit\"\n"
-    "end\n";
-
 struct TProgramRun {
   int status = -1;
   std::string out;
@@ -58,8 +44,6 @@ class TConsoleTest : public ::testing::Test {
   void AddUser(const std::string& name, const std::string& password);
   // `kvnet login`: this workstation attached and logged in, as another program left it.
   void LoginWorkstation(const std::string& user, const std::string& password);
-  // The package "Office 2.0" (a script, two files) and the list "LAB" of this server and the clients.
-  void MakeOfficePackageAndLab(const std::vector<std::string>& clients);
 
   // A file of the server's SYS volume, by its path there ("KELVAN/KVDB/SDKVCLNT.DAT").
   std::filesystem::path SysFile(std::string_view relative) const;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/app/tests/console_test_support.h"
+#include "console/app/tests/office_fixture.h"
 
 namespace console::testing {
 namespace {

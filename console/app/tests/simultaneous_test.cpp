@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/app/tests/console_test_support.h"
+#include "console/app/tests/office_fixture.h"
 #include "platform/codec/codec.h"
 #include "platform/netos/server/server.h"
 #include "workstation/sfl/sfl_record.h"
