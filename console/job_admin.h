@@ -14,12 +14,14 @@
 namespace console {
 
 // Reads the 16-byte record from DISTRIB.JAF on the console's drive: RC_OPEN_FAILED, RC_READ_FAILED.
-// With keepOpen the file is opened for update and left open in *keepOpen on success.
+// With keepOpen the file is opened for update, held deny-all, and left open in *keepOpen on
+// success. While another process holds it so, the open is tried again for up to two seconds.
 ConsoleResult ReadJobAdminFile(char consoleDrive, common::JobAdminRecord& record, dos::TDosFile* keepOpen = nullptr);
 
 // Advances the counter (past 65535, and from a counter of 0, to 1), writes it back and gives the
 // new job number, used up from this moment whether or not its job is built: RC_OPEN_FAILED,
-// RC_READ_FAILED, RC_WRITE_FAILED. The record holds the file's new contents on success.
+// RC_READ_FAILED, RC_WRITE_FAILED. The record holds the file's new contents on success. Consoles
+// advancing the counter at once each get a number of their own.
 ConsoleResult AllocateJobNumber(char consoleDrive, common::JobAdminRecord& record, std::uint16_t& jobNumber);
 
 }  // namespace console

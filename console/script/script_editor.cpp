@@ -395,9 +395,8 @@ bool TScriptEditorDialog::SaveScriptFile() {
   }
   const bool whole = WriteScriptLines(writer) && writer.file.Close() == dos::DOS_OK;
   if (writer.file.IsOpen()) writer.file.Close();
-  std::uint16_t attributes = 0;
-  const bool exists = dos::GetFileAttributes(file, attributes) == dos::DOS_OK;
-  if (!whole || (exists && dos::DeleteFile(file) != dos::DOS_OK) || dos::RenameFile(twin, file) != dos::DOS_OK) {
+  // The twin takes the script's place in one step: a save cut short leaves the old script or the new.
+  if (!whole || dos::ReplaceFile(twin, file) != dos::DOS_OK) {
     dos::DeleteFile(twin);
     if (whole) ShowCreateFailed(HWindow, file);
     return false;

@@ -1,7 +1,10 @@
 // The job counter in DISTRIB.JAF.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include "common/tests/fixture_bytes.h"
 #include "console/job_admin.h"
@@ -83,6 +86,44 @@ TEST_F(JobAdminTest, FailuresLeaveTheFileAsItWas) {
   EXPECT_EQ(AllocateJobNumber('G', record, job), RC_OPEN_FAILED);
   dos::SetFileAttributes("G:\\KELVAN\\CONTROL\\DISTRIB.JAF", dos::ATTR_NORMAL);
   EXPECT_EQ(drive_.Contents(JAF), AdminFile(5).Bytes());
+}
+
+// Processes advancing the counter at once, as consoles scheduling at the same moment do.
+TEST_F(JobAdminTest, ProcessesAdvancingAtOnceEachGetNumbersOfTheirOwn) {
+  constexpr int PROCESSES = 4;
+  constexpr int EACH = 100;
+  drive_.Plant(JAF, AdminFile(0).Bytes());
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  std::vector<pid_t> children;
+  for (int p = 0; p < PROCESSES; ++p) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(out[0]);
+      for (int i = 0; i < EACH; ++i) {
+        common::JobAdminRecord record;
+        std::uint16_t job = 0;
+        if (AllocateJobNumber('G', record, job) != RC_OK) job = 0;
+        if (::write(out[1], &job, sizeof job) != sizeof job) ::_exit(2);
+      }
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  ::close(out[1]);
+  std::multiset<std::uint16_t> numbers;
+  for (std::uint16_t job = 0; ::read(out[0], &job, sizeof job) == sizeof job;) numbers.insert(job);
+  ::close(out[0]);
+  for (pid_t child : children) {
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  ASSERT_EQ(numbers.size(), static_cast<std::size_t>(PROCESSES * EACH));
+  EXPECT_EQ(numbers.count(0), 0u) << "an advance failed";
+  EXPECT_EQ(std::set<std::uint16_t>(numbers.begin(), numbers.end()).size(), numbers.size()) << "a number given twice";
+  EXPECT_EQ(drive_.Contents(JAF), AdminFile(PROCESSES * EACH).Bytes());
 }
 
 TEST_F(JobAdminTest, KeptOpenForUpdate) {

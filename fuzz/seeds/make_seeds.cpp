@@ -264,6 +264,53 @@ void AddWorkstationSeeds(TCorpus& corpus) {
 extern "C" __attribute__((no_sanitize_coverage)) void __sanitizer_cov_trace_pc() {}
 #endif
 
+// The texts of the console's readers, kvftlc's command line and the receiver's commands, as the
+// status, upgrade, script editor, kvftlc and receiver tests write them.
+TBytes Lines(std::initializer_list<std::string_view> lines) {
+  TBytes text;
+  for (std::string_view line : lines) text += TBytes(line) + "\r\n";
+  return text;
+}
+
+TBytes FileListRow(std::string_view name, std::string_view fileClass, std::string_view directory,
+                   std::string_view newName = "", std::string_view selected = "") {
+  const std::string_view fields[19] = {name, "", fileClass, directory, newName, "", selected};
+  TBytes row;
+  for (std::string_view field : fields) row += TBytes(field) + ",";
+  return row + "\r\n";
+}
+
+void AddReaderSeeds(TCorpus& corpus) {
+  const TBytes log = Lines({"++++", "WS01", "23", "first try failed", "++++", "ws01", "24", "waiting", "++++",
+                            "LONGNODENAME015XYZ", "23", "long name log", "line two", "++++", "SRV2", "16", "server text"});
+  corpus.Add("script_log", "WS01\n" + TBytes(39, ' ') + "\n" + U8(1) + log);
+  corpus.Add("script_log", "SRV2\nx\n" + U8(1) + log.substr(0, log.size() - 2));
+
+  const TBytes header = "MASTER DATA FILE  VeRsIoN=4.01 (c)\r\n";
+  corpus.Add("upgrade_file_list", header + FileListRow("FIRST.NLM", "ser", "..\\SYSTEM") +
+                                      FileListRow("\"DOSCLNT.EXE\"", "WS", "..\\CLIENT\\DOS") +
+                                      FileListRow("INSTALL.BAT", "", "", "", "Y") +
+                                      FileListRow("OLD.NAM", "SER", "SUB", "NEW.NAM") + "NOLINEEND.NLM,,SER,,");
+  corpus.Add("upgrade_file_list", header + FileListRow("STRADDLE.DAT", "SER", "..\\..\\..\\TOP") +
+                                      FileListRow("A.NLM", "SER", "\\KELVAN\\JOBS"));
+
+  corpus.Add("script_file", "A\r\n\r\nB");
+  corpus.Add("script_file", Lines({"REM set up by the lab", "COPY A:\\SETUP.EXE C:\\APPS", "KVEPATH /a C:\\APPS PATH"}));
+
+  const TBytes config = "NAME(LAN1)\nCONNECTION_TYPE(os2lan)\nUSER_ID(jsmith)\nREMOTEPATH(F:\\ROUTER)\n"
+                        "RECEIVE_PATH(C:\\RECV)\nNAME(HOST)\nCONNECTION_TYPE(APPC)\nUSER_ID(JSMITH)\n"
+                        "NAME(NOUSER)\nCONNECTION_TYPE(OS2LAN)\nREMOTEPATH(F:\\ROUTER)\n";
+  corpus.Add("kvftlc_args", U8(0) + config);
+  corpus.Add("kvftlc_args", U8(3) + Z("lan1") + Z("OTHERUSR") + Z("/T") + config);
+  corpus.Add("kvftlc_args", U8(2) + Z("nouser") + Z("/r") + config);
+
+  corpus.Add("receiver_commands", U8(0) + "/a\nTools\nEditor\nC:\\ED.EXE\nNOTES.TXT\nC:\\WORK");
+  corpus.Add("receiver_commands", U8(0) + "-r\nTools\nEditor");
+  corpus.Add("receiver_commands", U8(1) + "/A\n/S:C:\\KELVAN\\KV.INI\nkelvan\ndistsrvr\nKVDIST");
+  corpus.Add("receiver_commands", U8(1) + "/L\nwindows\nload");
+  corpus.Add("receiver_commands", U8(2) + "msg=Saving your work\ntime=2");
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argc > 0 ? argv[0] : "make_seeds");
@@ -277,5 +324,6 @@ int main(int argc, char** argv) {
   AddWorkstationSeeds(corpus);
   AddInstallerSeeds(corpus);
   AddProgramTextSeeds(corpus);
+  AddReaderSeeds(corpus);
   return 0;
 }

@@ -1,7 +1,11 @@
 // The pending faults of this process: each counts down the calls of its operation.
 #include "platform/recmgr/fault_injection.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <charconv>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -69,6 +73,16 @@ bool TakeFault(std::uint16_t operation, RctStatus& status) {
     }
   }
   return fails;
+}
+
+void CommitCrashPoint() {
+  static const long at = [] {
+    const char* value = std::getenv("KV_RECMGR_CRASH_AT");
+    return value != nullptr ? std::strtol(value, nullptr, 10) : 0L;
+  }();
+  if (at <= 0) return;
+  static std::atomic<long> seen{0};
+  if (++seen == at) ::_exit(137);
 }
 
 }  // namespace recmgr

@@ -21,5 +21,9 @@ namespace recmgr {
 bool AddFaultsFromText(std::string_view text);
 // Counts a call of `operation`; true when it is one that must fail, with the status to return.
 bool TakeFault(std::uint16_t operation, RctStatus& status);
+// KV_RECMGR_CRASH_AT=N ends the process as a kill would (no exit handlers, nothing flushed) at
+// its Nth commit point: just before each COMMIT and just after it, so the crash tests reach both
+// a transaction that never committed and a committed one its caller never heard of.
+void CommitCrashPoint();
 
 }  // namespace recmgr

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/recmgr/fault_injection.h"
+
 namespace recmgr {
 
 namespace {
@@ -146,7 +148,9 @@ class TRecordFile::TTransaction {
     return checkSchema ? file_.CheckSchema() : RCT_STATUS_OK;
   }
   RctStatus Commit() {
+    recmgr::CommitCrashPoint();
     RctStatus status = file_.Execute(SLOT_COMMIT);
+    recmgr::CommitCrashPoint();
     if (status == RCT_STATUS_OK) open_ = false;
     return status;
   }

@@ -19,7 +19,8 @@ namespace {
 // The test helper as a child process whose standard output we read line by line.
 class THelper {
  public:
-  THelper(const std::string& path, std::uint16_t job, long first, long count, const char* faults = nullptr) {
+  THelper(const std::string& path, std::uint16_t job, long first, long count, const char* faults = nullptr,
+          const char* crashAt = nullptr) {
     const char* binDir = std::getenv("KV_BIN_DIR");
     std::string program = std::string(binDir ? binDir : ".") + "/recmgr_test_helper";
     std::string args[] = {program, "insert", path, std::to_string(job), std::to_string(first), std::to_string(count)};
@@ -28,6 +29,7 @@ class THelper {
     pid_ = fork();
     if (pid_ == 0) {
       if (faults) setenv("KV_RECMGR_FAULTS", faults, 1);
+      if (crashAt) setenv("KV_RECMGR_CRASH_AT", crashAt, 1);
       dup2(fds[1], STDOUT_FILENO);
       close(fds[0]);
       close(fds[1]);
@@ -197,6 +199,51 @@ TEST_F(SharedFile, KilledWriterLeavesEveryAcknowledgedRow) {
     next = *present.rbegin() + 1;
     acknowledged.insert(present.begin(), present.end());
   }
+}
+
+// Killed at every commit point in turn (just before a COMMIT and just after it): every row it
+// acknowledged is there whole, besides it at most the row in flight, and the next writer goes on
+// in the same file to the end.
+TEST_F(SharedFile, AWriterKilledAtEachCommitPointLosesNoAcknowledgedRowAndTheNextGoesOn) {
+  constexpr long ROWS = 3;
+  int crashes = 0;
+  bool finished = false;
+  for (int point = 1; point <= 200 && !finished; ++point) {
+    SCOPED_TRACE("killed at commit point " + std::to_string(point));
+    const auto job = static_cast<std::uint16_t>(100 + point);  // each point its own rows
+    std::set<long> acknowledged;
+    int status = 0;
+    {
+      const std::string at = std::to_string(point);
+      THelper writer(path_, job, 0, ROWS, nullptr, at.c_str());
+      for (long index = writer.NextAcknowledged(); index >= 0; index = writer.NextAcknowledged())
+        acknowledged.insert(index);
+      status = writer.Wait();
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    std::map<std::uint16_t, std::vector<long>> rows = ReadAll();
+    std::set<long> present(rows[job].begin(), rows[job].end());
+    EXPECT_EQ(present.size(), rows[job].size()) << "a row twice";
+    if (WEXITSTATUS(status) == 0) {  // past its last point
+      EXPECT_EQ(present.size(), static_cast<std::size_t>(ROWS));
+      finished = true;
+      continue;
+    }
+    ASSERT_EQ(WEXITSTATUS(status), 137);
+    ++crashes;
+    for (long index : acknowledged) EXPECT_TRUE(present.count(index)) << "acknowledged row " << index << " lost";
+    EXPECT_LE(present.size(), acknowledged.size() + 1) << "more than the row in flight";
+    const long next = present.empty() ? 0 : *present.rbegin() + 1;
+    THelper again(path_, job, next, ROWS - next);
+    while (again.NextAcknowledged() >= 0) {
+    }
+    EXPECT_EQ(WEXITSTATUS(again.Wait()), 0) << "the next run starts cleanly";
+    rows = ReadAll();
+    EXPECT_EQ(std::set<long>(rows[job].begin(), rows[job].end()), (std::set<long>{0, 1, 2}));
+    EXPECT_EQ(rows[job].size(), static_cast<std::size_t>(ROWS));
+  }
+  EXPECT_TRUE(finished) << "a run past its last commit";
+  EXPECT_GE(crashes, 2 * ROWS) << "a point before and after each insert's commit";
 }
 
 // A program run as a process takes its faults from the environment.

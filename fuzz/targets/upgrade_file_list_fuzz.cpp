@@ -1,0 +1,82 @@
+// The installation image's file list FILES.DAT from any bytes, row by row as the upgrade build
+// splits it (fields up to their commas, double quotes dropped): a row whose name and directory
+// pass the build's checks names a file that the DOS layer finds inside the image and inside the
+// job's FILES tree, never beside or above them.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/jobs/upgrade_contents.h"
+#include "fuzz/support/fuzz_world.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t FIELD_NAME = 0;
+constexpr std::size_t FIELD_DIRECTORY = 3;
+constexpr std::size_t FIELD_NEW_NAME = 4;
+
+std::vector<std::string> SplitRow(const std::string& line) {
+  std::vector<std::string> fields(1);
+  for (char c : line) {
+    if (c == ',') fields.emplace_back();
+    else if (c != '"' && c != '\r') fields.back() += c;
+  }
+  fields.resize(std::max<std::size_t>(fields.size(), FIELD_NEW_NAME + 1));
+  return fields;
+}
+
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
+}
+
+bool Below(const fs::path& path, const fs::path& folder) {
+  const std::string inside = path.lexically_normal().string();
+  const std::string top = folder.lexically_normal().string() + "/";
+  return inside.rfind(top, 0) == 0;
+}
+
+// Where the DOS layer puts the file, its directories made first as the build makes them; false
+// when it refuses the path.
+bool HostOf(const std::string& dosPath, fs::path& host) {
+  for (std::size_t cut = dosPath.find_first_of("\\/", 3); cut != std::string::npos;
+       cut = dosPath.find_first_of("\\/", cut + 1))
+    dos::MakeDirectory(dosPath.substr(0, cut));
+  dos::ResolvedPath resolved;
+  if (dos::ResolvePath(dosPath, resolved, dos::ResolveFor::Create) != dos::DOS_OK) return false;
+  host = resolved.hostPath;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fuzzsupport::TFuzzWorld& world = fuzzsupport::TFuzzWorld::Get();
+  world.ClearDrive();
+  world.Plant("IMAGE\\KELVARO.40\\ENGLISH\\________\\FILES.DAT", "");
+  world.Plant("JOB\\FILES\\KELVARO.40\\ENGLISH\\________\\FILES.DAT", "");
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::size_t start = text.find('\n');  // the header line
+  while (start != std::string::npos && start < text.size()) {
+    const std::size_t end = text.find('\n', start + 1);
+    const std::string line = text.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+    start = end;
+    if (line.find(',') == std::string::npos) continue;
+    const std::vector<std::string> fields = SplitRow(line);
+    const std::string& name = fields[FIELD_NEW_NAME].empty() ? fields[FIELD_NAME] : fields[FIELD_NEW_NAME];
+    const std::string& given = fields[FIELD_DIRECTORY];
+    const std::string directory = given.empty() ? std::string() : console::ResolveImagePath(console::IMAGE_DIRECTORY, given);
+    if (!IsPlainName(name) || !console::StaysInside(directory)) continue;
+    const std::string below = directory.empty() ? name : directory + "\\" + name;
+    fs::path source, target;
+    if (HostOf("F:\\IMAGE\\" + below, source))
+      KV_FUZZ_CHECK(Below(source, world.Host("IMAGE")), "a source outside the image: " + below);
+    if (HostOf("F:\\JOB\\FILES\\" + below, target))
+      KV_FUZZ_CHECK(Below(target, world.Host("JOB/FILES")), "a copy outside the job's FILES tree: " + below);
+  }
+  KV_FUZZ_CHECK(fs::is_empty(world.Outside()), "a directory made outside the drive");
+  return 0;
+}
