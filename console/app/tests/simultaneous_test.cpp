@@ -62,7 +62,8 @@ class SimultaneousTest : public TConsoleTest {
     ASSERT_NO_FATAL_FAILURE(MakeDistributionServer());
     ASSERT_NO_FATAL_FAILURE(MakeOfficePackageAndLab({"WS1"}));
     // The feedback queue the installer makes on a staging server, here the distribution server
-    // itself, named from its network number, with the console user among its users.
+    // itself, named from its network number; the console user is among its users through the
+    // product's group.
     std::unique_ptr<netos::TServer> server;
     ASSERT_EQ(netos::TServer::Open(DIST_SERVER, server), KR_SUCCESS);
     std::array<std::uint8_t, netos::NET_ADDRESS_SIZE> address{};
@@ -70,11 +71,9 @@ class SimultaneousTest : public TConsoleTest {
     char name[16];
     std::snprintf(name, sizeof name, "%02x%02x%02x%02x_SFQ", address[0], address[1], address[2], address[3]);
     feedbackQueue_ = name;
-    netos::ServerPath system;
-    ASSERT_EQ(server->ResolvePath("SYS:SYSTEM", true, system), KR_SUCCESS);
-    netos::ObjectId id = 0;
-    ASSERT_EQ(server->CreateQueue(feedbackQueue_, netos::OT_JOB_QUEUE, system, id), KR_SUCCESS);
-    ASSERT_EQ(server->AddObjectToSet(feedbackQueue_, netos::OT_JOB_QUEUE, "Q_USERS", CONSOLE_USER, netos::OT_USER),
+    netos::ObjectEntry queue;
+    ASSERT_EQ(server->LookupObject(feedbackQueue_, netos::OT_JOB_QUEUE, queue), KR_SUCCESS);
+    ASSERT_EQ(server->IsMemberOfSet(feedbackQueue_, netos::OT_JOB_QUEUE, "Q_USERS", "KELVAN", netos::OT_GROUP),
               KR_SUCCESS);
     server.reset();
 
