@@ -51,7 +51,12 @@ ConsoleResult ReadServerConfig(std::uint16_t connection, char& driveLetter, char
   codec::CopyText(installVolume, volume);
 
   const std::string volumePath = std::string(volume) + ":";
-  const KrResult remapped = KrMapDrive(connection, NO_BASE_HANDLE, volumePath, KR_MAP_DRIVE, 0, letter);
+  KrResult remapped = KrMapDrive(connection, NO_BASE_HANDLE, volumePath, KR_MAP_DRIVE, 0, letter);
+  // Another program of this workstation may have taken the letter while it was free.
+  if (remapped != KR_SUCCESS) {
+    letter = 0;
+    remapped = KrMapDrive(connection, NO_BASE_HANDLE, volumePath, KR_MAP_DRIVE, 0, letter);
+  }
   if (remapped == KR_SUCCESS) driveLetter = letter;
   return remapped;
 }
