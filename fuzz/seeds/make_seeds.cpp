@@ -196,6 +196,15 @@ void AddProgramTextSeeds(TCorpus& corpus) {
   corpus.Add("sched_texts", U8(1) + "1/1/27\n+01:05\nALL\nTIME=");
   corpus.Add("event_log", U8(7) + "Added BACKUP\r\nTest CHECK: CHKDSK.EXE\r\n");
   corpus.Add("event_log", U8(0) + std::string("one\ntwo\r\n\0three\r", 16));
+
+  // The install's server text files: start-up file, name lists, login templates over old scripts.
+  const std::string nul(1, '\0');
+  corpus.Add("installer_texts", U8(1) + "file server name DIST\r\nload install\r\n" + nul);
+  corpus.Add("installer_texts", U8(3) + "file server name DIST\r\n\x1a" + nul + "STAGE\r\nDIST2" + nul + "" + nul + "dist");
+  corpus.Add("installer_texts",
+             U8(0x1C) + "MAP INS S16:=%s\\SYS:KELVAN\\CODE\r\nDOS SET KVSERVER=\"%s\"\r\nDOS SET KVCODE=\"SYS:KELVAN\\CODE\"\r\n" +
+                 nul + "SET KVSERVER=%s\r\nSET KVCODE=%s\\SYS:KELVAN\\OS2CODE\r\n" + nul + "MAP F:=SYS:\r\n" + nul +
+                 "@ECHO OFF\r\n" + nul + "WS1");
 }
 
 // A client configuration file of two clients, the second superseded: the header, then records.
