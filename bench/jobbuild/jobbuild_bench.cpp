@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -254,6 +255,13 @@ bool RunCase(const fs::path& root, HWND mainWindow, const TPackageCase& package)
   std::printf("copy window work alone (pump and two texts per block) %.3f s, %.0f ns a block\n", window,
               window * 1e9 / static_cast<double>(package.totalBytes / console::COPY_BLOCK_SIZE));
   std::printf("%d files: ratio cp/build %.2fx (goal %.2fx)\n", package.fileCount, cp / build, package.goal);
+  // The machine may be shared: the figures mean little without its load.
+  if (std::ifstream load("/proc/loadavg"); load) {
+    std::string one, five, fifteen;
+    load >> one >> five >> fifteen;
+    std::printf("load average %s %s %s on %u cores\n", one.c_str(), five.c_str(), fifteen.c_str(),
+                std::thread::hardware_concurrency());
+  }
   std::fflush(stdout);
   return true;
 }

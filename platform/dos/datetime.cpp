@@ -2,12 +2,68 @@
 //
 // date = (year - 1980) << 9 | month << 5 | day;  time = hour << 11 | minute << 5 | second / 2.
 // DOS cannot hold a time before 1980 or after 2107: such times are clamped to the nearest end.
+//
+// A date word becomes a time without mktime: mktime reads the time-zone file again on every call
+// (it runs tzset), which a copy that stamps every file would pay once per file. The zone is set up
+// again only when TZ itself changed since the last conversion, as a test that moves TZ expects.
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
+
 #include "platform/dos/clock.h"
 #include "platform/dos/internal.h"
 
 namespace dos::detail {
+namespace {
+
+// Runs tzset when TZ differs from what it was at the last call (or on the first).
+void FollowZoneSetting() {
+  static std::mutex mutex;
+  static bool seen = false;
+  static std::optional<std::string> setting;
+  std::lock_guard lock(mutex);
+  const char* now = std::getenv("TZ");
+  if (seen && (now == nullptr ? !setting.has_value() : setting.has_value() && *setting == now)) return;
+  seen = true;
+  setting = now == nullptr ? std::nullopt : std::optional<std::string>(now);
+  ::tzset();
+}
+
+bool SameLocalTime(const std::tm& a, const std::tm& b) {
+  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
+         a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+// The second of a valid local date and time: the fields read as UTC, less the zone's offset at
+// that moment, found in two steps so a change of summer time between the two is followed. A time
+// the zone skips or repeats goes to mktime, whose choice the rest of the layer makes.
+bool SecondsOfLocal(const std::tm& local, std::int64_t& seconds) {
+  FollowZoneSetting();
+  std::tm utc = local;
+  const std::time_t asUtc = ::timegm(&utc);
+  std::time_t guess = asUtc;
+  for (int step = 0; step < 2; ++step) {
+    std::tm at{};
+    if (::localtime_r(&guess, &at) == nullptr) return SecondsFromLocalTime(local, seconds);
+    guess = asUtc - at.tm_gmtoff;
+  }
+  std::tm back{};
+  if (::localtime_r(&guess, &back) == nullptr || !SameLocalTime(back, local)) return SecondsFromLocalTime(local, seconds);
+  std::tm before{};
+  const std::time_t hourEarlier = guess - 3600, hourLater = guess + 3600;
+  std::tm after{};
+  if (::localtime_r(&hourEarlier, &before) == nullptr || ::localtime_r(&hourLater, &after) == nullptr ||
+      before.tm_gmtoff != back.tm_gmtoff || after.tm_gmtoff != back.tm_gmtoff)
+    return SecondsFromLocalTime(local, seconds);
+  seconds = static_cast<std::int64_t>(guess);
+  return true;
+}
+
+}  // namespace
 
 void PackDosDateTime(std::time_t when, std::uint16_t& date, std::uint16_t& time) {
+  FollowZoneSetting();
   const std::tm local = LocalTime(static_cast<std::int64_t>(when));
   if (local.tm_year < 80) {
     date = (1 << 5) | 1;  // 1980-01-01 00:00:00
@@ -36,7 +92,7 @@ bool UnpackDosDateTime(std::uint16_t date, std::uint16_t time, std::time_t& when
   local.tm_sec = second;
   local.tm_isdst = -1;
   std::int64_t seconds = 0;
-  if (!SecondsFromLocalTime(local, seconds)) return false;
+  if (!SecondsOfLocal(local, seconds)) return false;
   when = static_cast<std::time_t>(seconds);
   // A 31st of a short month rolls into the next one; DOS would not store such a date.
   const std::tm back = LocalTime(seconds);

@@ -215,6 +215,7 @@ class TDosFile {
   bool pendingCr_ = false;  // text mode: a CR held back at the end of a read
   bool dirty_ = false;      // written since opened or since SetDateTime: Close stamps the time
   bool device_ = false;     // NUL: reads nothing, swallows writes, never stamped
+  bool kernelCopied_ = false;  // copy_file_range has moved bytes from this handle: its 0 is the end
   std::filesystem::path hostPath_;
 };
 

@@ -100,6 +100,7 @@ TDosFile::TDosFile(TDosFile&& other) noexcept
       pendingCr_(std::exchange(other.pendingCr_, false)),
       dirty_(std::exchange(other.dirty_, false)),
       device_(std::exchange(other.device_, false)),
+      kernelCopied_(std::exchange(other.kernelCopied_, false)),
       hostPath_(std::move(other.hostPath_)) {}
 
 TDosFile& TDosFile::operator=(TDosFile&& other) noexcept {
@@ -110,6 +111,7 @@ TDosFile& TDosFile::operator=(TDosFile&& other) noexcept {
     pendingCr_ = std::exchange(other.pendingCr_, false);
     dirty_ = std::exchange(other.dirty_, false);
     device_ = std::exchange(other.device_, false);
+    kernelCopied_ = std::exchange(other.kernelCopied_, false);
     hostPath_ = std::move(other.hostPath_);
   }
   return *this;
@@ -207,10 +209,11 @@ DosResult TDosFile::CopyRangeTo(TDosFile& destination, std::size_t count, std::s
     while (copied < count) {
       ssize_t n = ::copy_file_range(fd_, nullptr, destination.fd_, nullptr, count - copied, 0);
       if (n < 0 && errno == EINTR) continue;
-      if (n == 0 && copied > 0) return DOS_OK;  // the source's end
+      if (n == 0 && (copied > 0 || kernelCopied_)) return DOS_OK;  // the source's end
       if (n == 0) break;  // the end, or a file system that copies nothing: the buffer tells which
       if (n > 0) {
         copied += static_cast<std::size_t>(n);
+        kernelCopied_ = true;
         continue;
       }
       // Refusals that say nothing about the data (no kernel copy between these two files) leave
@@ -295,6 +298,7 @@ DosResult TDosFile::Close() {
   pendingCr_ = false;
   dirty_ = false;
   device_ = false;
+  kernelCopied_ = false;
   hostPath_.clear();
   return rc;
 }

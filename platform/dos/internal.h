@@ -160,19 +160,20 @@ struct TShareRequest {
 DosResult AcquireShare(int fd, const TShareRequest& request);
 
 // Runs `action` while no open of the file can start, after checking that none is under way:
-// DOSERR_SHARING_VIOLATION when the file is open elsewhere.
+// DOSERR_SHARING_VIOLATION when the file is open elsewhere. `fd` is a descriptor of the file's own
+// that is closed after: its claim goes with it.
 template <typename F>
 DosResult WhileNotOpen(int fd, F&& action);
 DosResult LockShareGuard(int fd);
 void UnlockShareGuard(int fd);
-bool IsOpenElsewhere(int fd);
+// Takes both deny bytes on `fd`, or DOSERR_SHARING_VIOLATION when another description has the
+// file open (and takes nothing).
+DosResult ClaimNotOpen(int fd);
 
 template <typename F>
 DosResult WhileNotOpen(int fd, F&& action) {
-  if (DosResult rc = LockShareGuard(fd); rc != DOS_OK) return rc;
-  DosResult rc = IsOpenElsewhere(fd) ? DosResult{DOSERR_SHARING_VIOLATION} : action();
-  UnlockShareGuard(fd);
-  return rc;
+  if (DosResult rc = ClaimNotOpen(fd); rc != DOS_OK) return rc;
+  return action();
 }
 
 // ---- DOS date and time ----------------------------------------------------------------------

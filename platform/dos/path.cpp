@@ -58,29 +58,38 @@ bool RealPathOf(int fd, const fs::path& path, std::string& real) {
   return RealPath(path, real);
 }
 
-// The real path of a drive root opened as `fd` with identity `st`, remembered per root path: the
-// same path opening the same directory names the same real path, so /proc is asked once per root.
-bool RootRealPath(int fd, const fs::path& root, const struct stat& st, std::string& real) {
-  struct TKnownRoot {
-    dev_t dev;
-    ino_t ino;
-    std::string real;
-  };
+// A drive root held open between calls, with its identity and real path.
+struct TRootHandle {
+  TFd fd;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string real;
+};
+
+// The open directory of a drive root, kept per root path: while the path still names the
+// directory that was opened (one stat of it), the descriptor is used again, so a root that was
+// moved, removed or replaced by another folder is opened anew. The held descriptor keeps its
+// inode alive, so a new folder at the path can never carry the same number. `st` is the root's
+// stat.
+std::shared_ptr<const TRootHandle> HeldRoot(const fs::path& root, struct stat& st) {
   static std::mutex mutex;
-  static std::unordered_map<std::string, TKnownRoot> known;
+  static std::unordered_map<std::string, std::shared_ptr<const TRootHandle>> held;
+  if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
   {
     std::lock_guard lock(mutex);
-    auto it = known.find(root.native());
-    if (it != known.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino) {
-      real = it->second.real;
-      return true;
-    }
+    auto it = held.find(root.native());
+    if (it != held.end() && it->second->dev == st.st_dev && it->second->ino == st.st_ino) return it->second;
   }
-  if (!RealPathOf(fd, root, real)) return false;
+  auto handle = std::make_shared<TRootHandle>();
+  handle->fd = TFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (handle->fd.Get() < 0 || ::fstat(handle->fd.Get(), &st) != 0 || !RealPathOf(handle->fd.Get(), root, handle->real))
+    return nullptr;
+  handle->dev = st.st_dev;
+  handle->ino = st.st_ino;
   std::lock_guard lock(mutex);
-  if (known.size() >= 64) known.clear();
-  known[root.native()] = TKnownRoot{st.st_dev, st.st_ino, real};
-  return true;
+  if (held.size() >= 64) held.clear();
+  held[root.native()] = handle;
+  return handle;
 }
 
 bool IsInside(const std::string& rootReal, const std::string& real) {
@@ -239,15 +248,11 @@ int OpenParentNoLinks(int at, const std::vector<std::string>& parts) {
 // name asked for and none is a link, so one openat2 that refuses links reaches the parent, and
 // only the leaf is looked up. Anything else (a name in another case, a link, an older kernel)
 // answers false and the caller walks component by component.
-bool ResolveDirect(TFd& rootFd, const std::vector<std::string>& parts, ResolveFor mode, TResolvedEntry& out,
+bool ResolveDirect(int rootFd, const std::vector<std::string>& parts, ResolveFor mode, TResolvedEntry& out,
                    DosResult& rc) {
-  TFd parent;
-  if (parts.size() > 1) {
-    parent = TFd(OpenParentNoLinks(rootFd.Get(), parts));
-    if (parent.Get() < 0) return false;
-  } else {
-    parent = std::move(rootFd);
-  }
+  // The held root stays with its cache: an entry at the root gets a descriptor of its own.
+  TFd parent(parts.size() > 1 ? OpenParentNoLinks(rootFd, parts) : ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+  if (parent.Get() < 0) return false;
   struct stat st {};
   std::string name = LookupName(parent.Get(), ".", parts.back(), st);
   if (!name.empty() && S_ISLNK(st.st_mode)) return false;
@@ -337,16 +342,16 @@ namespace {
 
 DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, ResolveFor mode, TResolvedEntry& out) {
   out = TResolvedEntry{};
-  TFd rootFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  std::string rootReal;
-  if (rootFd.Get() < 0 || ::fstat(rootFd.Get(), &out.st) != 0 || !RootRealPath(rootFd.Get(), root, out.st, rootReal))
-    return DOSERR_INVALID_DRIVE;
+  const std::shared_ptr<const TRootHandle> rootHandle = HeldRoot(root, out.st);
+  if (rootHandle == nullptr) return DOSERR_INVALID_DRIVE;
+  const std::string& rootReal = rootHandle->real;
   out.rootReal = rootReal;
 
   std::string dosPath = parsed.drive != 0 ? std::string(1, parsed.drive) + ":" : parsed.volume + ":";
   DosResult direct = DOS_OK;
   bool exists = true;
-  const bool resolved = !parsed.components.empty() && ResolveDirect(rootFd, parsed.components, mode, out, direct);
+  const bool resolved =
+      !parsed.components.empty() && ResolveDirect(rootHandle->fd.Get(), parsed.components, mode, out, direct);
   if (resolved) {
     if (direct != DOS_OK) return direct;
     exists = out.pub.exists;

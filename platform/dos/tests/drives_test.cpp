@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/dos/dos.h"
@@ -121,6 +122,54 @@ TEST_F(DrivesTest, MappingsAreNetworkLettersOnly) {
   EXPECT_TRUE(QueryDrive('F')->network);
   ASSERT_EQ(UnmapDrive('F'), DOS_OK);
   EXPECT_FALSE(QueryDrive('F')->network);
+}
+
+// A drive's root is held open between calls; each step below changes what the letter stands for
+// after F:\X.TXT was read, and the next read must reach what the letter stands for now.
+TEST_F(DrivesTest, AHeldRootNeverOutlivesARemapAnUnmapOrAMoveOfItsFolder) {
+  const fs::path one = Temp() / "net" / "ONE", two = Temp() / "net" / "TWO";
+  WriteHostFile(one / "X.TXT", "one");
+  WriteHostFile(two / "X.TXT", "two");
+  WriteHostFile(two / "SUB" / "X.TXT", "two below");
+  const auto read = [](const char* path, std::string& text) {
+    TDosFile file;
+    text.clear();
+    DosResult rc = OpenFile(path, OPEN_READ, file);
+    char buffer[32];
+    std::size_t got = 0;
+    if (rc == DOS_OK && (rc = file.Read(buffer, sizeof buffer, got)) == DOS_OK) text.assign(buffer, got);
+    return rc;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* path;
+    DosResult rc;
+    const char* text;
+  };
+  const Step steps[] = {
+      {"first read", [&] { ASSERT_EQ(MapDrive('F', one), DOS_OK); }, "F:\\X.TXT", DOS_OK, "one"},
+      {"remapped here", [&] { ASSERT_EQ(MapDrive('F', two), DOS_OK); }, "F:\\X.TXT", DOS_OK, "two"},
+      {"below the root", [] {}, "F:\\SUB\\X.TXT", DOS_OK, "two below"},
+      {"remapped by another process", [&] { EXPECT_EQ(RunHelper({"map", "F", one.string(), ""}), "0"); },
+       "F:\\X.TXT", DOS_OK, "one"},
+      {"folder moved, another in its place",
+       [&] {
+         fs::rename(one, Temp() / "net" / "MOVED");
+         WriteHostFile(one / "X.TXT", "new one");
+       },
+       "F:\\X.TXT", DOS_OK, "new one"},
+      {"folder moved away", [&] { fs::rename(one, Temp() / "net" / "GONE"); }, "F:\\X.TXT", DOSERR_INVALID_DRIVE, ""},
+      {"folder back", [&] { fs::rename(Temp() / "net" / "GONE", one); }, "F:\\X.TXT", DOS_OK, "new one"},
+      {"unmapped", [&] { ASSERT_EQ(UnmapDrive('F'), DOS_OK); }, "F:\\X.TXT", DOSERR_INVALID_DRIVE, ""},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    std::string text;
+    EXPECT_EQ(read(step.path, text), step.rc);
+    EXPECT_EQ(text, step.text);
+  }
 }
 
 TEST_F(DrivesTest, AnotherProcessSeesMappingsAtOnce) {

@@ -345,6 +345,38 @@ TEST_F(FileTest, DateAndTimeAreLocalDosWords) {
   EXPECT_EQ(time, TIME_10_00_00);
 }
 
+// The words are read in the zone TZ names at the moment, also when TZ changed without a tzset,
+// and across summer time: the same words under each zone, and the second the file gets.
+TEST_F(FileTest, DateWordsFollowTheZoneAsTzChanges) {
+  WriteHostFile(C("T.DAT"), "t");
+  const std::uint16_t july28 = (46 << 9) | (7 << 5) | 28, noon = 12 << 11;
+  struct Case {
+    const char* zone;
+    std::uint16_t date, time;
+    std::int64_t seconds;
+  };
+  const Case cases[] = {
+      {"CET-1CEST,M3.5.0,M10.5.0/3", DATE_2026_12_21, TIME_10_00_00, EPOCH_2026_12_21_10_00 - 3600},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", july28, noon, 1785232800},
+      {"EST5", DATE_2026_12_21, TIME_10_00_00, EPOCH_2026_12_21_10_00 + 5 * 3600},
+      {"UTC", july28, noon, 1785240000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zone);
+    ::setenv("TZ", c.zone, 1);  // no tzset: the layer notices by itself
+    ASSERT_EQ(SetFileDateTime("C:\\T.DAT", c.date, c.time), DOS_OK);
+    struct stat st {};
+    ASSERT_EQ(::stat(C("T.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, c.seconds);
+    std::uint16_t date = 0, time = 0;
+    ASSERT_EQ(GetFileDateTime("C:\\T.DAT", date, time), DOS_OK);
+    EXPECT_EQ(date, c.date);
+    EXPECT_EQ(time, c.time);
+  }
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+}
+
 TEST_F(FileTest, DiskFreeOfADrive) {
   std::uint64_t freeBytes = 0, totalBytes = 0;
   ASSERT_EQ(GetDiskFree('C', freeBytes, totalBytes), DOS_OK);

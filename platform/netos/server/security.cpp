@@ -115,6 +115,13 @@ void TServer::NoteRightsChanged() {
 }
 
 std::uint64_t TServer::RightsGeneration() {
+  if (std::optional<std::uint64_t> commits = commits_.Read()) {
+    if (*commits != seenCommits_) {
+      seenCommits_ = *commits;
+      NoteRightsChanged();
+    }
+    return rightsGeneration_;
+  }
   std::int64_t version = db_.DataVersion();
   if (version != dataVersion_ || version < 0) {
     dataVersion_ = version;

@@ -67,6 +67,7 @@ CREATE TABLE IF NOT EXISTS jobs(
 namespace {
 
 constexpr const char* DATABASE_FILE = "server.db";
+constexpr const char* COMMITS_FILE = "server.commits";
 constexpr const char* VOLUMES_FOLDER = "volumes";
 
 std::uint64_t InodeOf(const fs::path& path) {
@@ -166,6 +167,10 @@ KrResult TServer::OpenAt(const fs::path& directory) {
   if (!fs::is_regular_file(file, ec)) return KR_UNKNOWN_SERVER;
   if (!db_.Open(file, false, detail::SERVER_SCHEMA)) return KR_SERVER_FAILURE;
   inode_ = InodeOf(file);
+  if (commits_.Attach(directory / COMMITS_FILE, db_.Handle())) {
+    seenCommits_ = *commits_.Read();
+    NoteRightsChanged();
+  }
   name_ = Setting("name");
   return name_.empty() ? KR_SERVER_FAILURE : KR_SUCCESS;
 }

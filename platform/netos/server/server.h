@@ -28,6 +28,7 @@
 
 #include "platform/netos/database.h"
 #include "platform/netos/queue_job_record.h"
+#include "platform/netos/server/change_counter.h"
 #include "platform/netos/results.h"
 
 namespace netos {
@@ -240,8 +241,8 @@ class TServer {
   std::vector<TrusteeEntry> ListTrustees();
   std::vector<TrusteeEntry> ListTrustees(std::uint8_t volume, std::string_view path);
   // Moves on whenever something that may change a connection's rights was written: by this
-  // object, or by any other handle on the database (SQLite's data version), which costs one
-  // pragma and no read of the tables.
+  // object, or by any other handle on the database. The server's commit counter tells that from
+  // memory; where it cannot be mapped, SQLite's data version (one pragma, a read of the WAL index).
   std::uint64_t RightsGeneration();
   // The generation as last seen, without asking the database (after a GetEffectiveRights, which
   // asked it).
@@ -307,6 +308,8 @@ class TServer {
   TDatabase db_;
   std::uint64_t inode_ = 0;
   std::int64_t dataVersion_ = -1;
+  TChangeCounter commits_;  // declared after db_: unhooked before the database closes
+  std::uint64_t seenCommits_ = 0;
   std::uint64_t rightsGeneration_ = 0;
   std::uint64_t cachedGeneration_ = 0;
   std::map<std::tuple<ObjectId, std::uint8_t, std::string>, std::uint32_t> rightsCache_;

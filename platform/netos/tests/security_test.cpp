@@ -1,6 +1,7 @@
 // What the server refuses: object and property security against callers of each level,
 // supervisor equivalence that only a supervisor gives, and trustee rights deciding the DOS
 // layer's operations on a mapped drive, inherited from the nearest directory that has them.
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -309,6 +310,28 @@ TEST_F(TDriveRightsTest, ADriveMappedByAnotherProcessIsCheckedAndLocalDrivesAreN
     ASSERT_EQ(RunKvnet(args, input).exitCode, 0) << args[0];
   EXPECT_FALSE(dos::QueryDrive('F').has_value());
   EXPECT_EQ(dos::CreateFile("G:\\SUB\\NEW.TXT", dos::ATTR_NORMAL, dos::OPEN_WRITE, false, file), dos::DOS_OK);
+}
+
+// Another workstation's process grants and takes back OTHER's right on DATA; this process, which
+// already asked its rights there, sees each change at its next open.
+TEST_F(TDriveRightsTest, AGrantOrRevokeByAnotherProcessCountsAtTheNextOpen) {
+  EXPECT_EQ(OpenForReading(), dos::DOSERR_ACCESS_DENIED);
+  const std::string own = std::getenv("KV_WORKSTATION");
+  const fs::path other = fs::path(own).parent_path() / "second-workstation";
+  ::setenv("KV_WORKSTATION", other.c_str(), 1);
+  const auto kvnet = [](const std::vector<std::string>& args, const std::string& input = "") {
+    return RunKvnet(args, input).exitCode;
+  };
+  ASSERT_EQ(kvnet({"login", "DIST", "SUPERVISOR"}, std::string(SUPERVISOR_PASSWORD) + "\n"), 0);
+  const int granted = kvnet({"rights", "DIST", "SYS:DATA", "OTHER", "R"});
+  const bool readAfterGrant = OpenForReading() == dos::DOS_OK;
+  const int revoked = kvnet({"rights", "DIST", "SYS:DATA", "OTHER", "F"});
+  ::setenv("KV_WORKSTATION", own.c_str(), 1);
+  EXPECT_EQ(granted, 0);
+  EXPECT_TRUE(readAfterGrant);
+  EXPECT_EQ(revoked, 0);
+  EXPECT_EQ(OpenForReading(), dos::DOSERR_ACCESS_DENIED);
+  EXPECT_EQ(Search(), dos::DOS_OK);
 }
 
 }  // namespace
