@@ -96,18 +96,7 @@ class DistInstallTest : public netos::testing::TNetTest {
   // Runs the steps against a dialog made by `run`; the driver's abort text, empty when all went.
   template <typename Run>
   std::string Drive(const std::vector<ui::TStep>& steps, Run run) {
-    ui::THeadlessDriver driver(steps);
-    driver.Attach();
-    std::string error;
-    try {
-      run();
-    } catch (const win::TRunAborted& aborted) {
-      error = aborted.what();
-    }
-    if (error.empty() && !driver.Finished()) error = "steps left: " + driver.NextStepText();
-    driver.Detach();
-    transcript_ = driver.Transcript();
-    return error;
+    return ui::DriveSteps(steps, run, &transcript_);
   }
 
   // Button 102 of a main dialog under the steps.

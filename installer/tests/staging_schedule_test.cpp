@@ -86,17 +86,7 @@ class StagingScheduleTest : public console::testing::TConsoleTest {
 
   // Runs installer code under the steps: the driver's abort text, or the next step left, empty when all went.
   static std::string Drive(const std::vector<ui::TStep>& steps, const std::function<void()>& run) {
-    ui::THeadlessDriver driver(steps);
-    driver.Attach();
-    std::string error;
-    try {
-      run();
-    } catch (const win::TRunAborted& aborted) {
-      error = aborted.what();
-    }
-    if (error.empty() && !driver.Finished()) error = "steps left: " + driver.NextStepText();
-    driver.Detach();
-    return error;
+    return ui::DriveSteps(steps, run);
   }
 
   // The installer's run in this process: logged in to both servers, STAGE1 chosen in DLG_SRVRDB

@@ -95,18 +95,7 @@ void TStagingWorld::ConnectStaging(const char* server) {
 }
 
 std::string TStagingWorld::Drive(const std::vector<ui::TStep>& steps, const std::function<void()>& run) {
-  ui::THeadlessDriver driver(steps);
-  driver.Attach();
-  std::string error;
-  try {
-    run();
-  } catch (const win::TRunAborted& aborted) {
-    error = aborted.what();
-  }
-  if (error.empty() && !driver.Finished()) error = "steps left: " + driver.NextStepText();
-  driver.Detach();
-  transcript_ = driver.Transcript();
-  return error;
+  return ui::DriveSteps(steps, run, &transcript_);
 }
 
 std::uint32_t TStagingWorld::MakeNetworkUser(const char* server, const char* name) {

@@ -501,4 +501,20 @@ void THeadlessDriver::Execute(const TStep& step) {
   }
 }
 
+std::string DriveSteps(const std::vector<TStep>& steps, const std::function<void()>& run,
+                       std::vector<std::string>* transcript) {
+  THeadlessDriver driver(steps);
+  driver.Attach();
+  std::string error;
+  try {
+    run();
+  } catch (const win::TRunAborted& aborted) {
+    error = aborted.what();
+  }
+  if (error.empty() && !driver.Finished()) error = "steps left: " + driver.NextStepText();
+  driver.Detach();
+  if (transcript != nullptr) *transcript = driver.Transcript();
+  return error;
+}
+
 }  // namespace ui

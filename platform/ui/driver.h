@@ -9,6 +9,7 @@
 // not yet possible simply waits for a later pump.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,5 +125,10 @@ class THeadlessDriver : public win::TWindowObserver {
 bool MatchesPattern(const std::string& pattern, const std::string& text);
 // "DLG_X" "caption" as error messages and the transcript show a window.
 std::string DescribeWindow(HWND window);
+
+// Runs `run` in this process under a driver with the steps: the driver's abort text, or the next
+// step left, empty when every step went; the transcript goes to `transcript` when given.
+std::string DriveSteps(const std::vector<TStep>& steps, const std::function<void()>& run,
+                       std::vector<std::string>* transcript = nullptr);
 
 }  // namespace ui
