@@ -1,7 +1,7 @@
-// The record manager from any bytes: start options, file specifications and a sequence of
-// operations on a file made from the specification, with data and key buffers of exactly the
-// lengths given. A specification that is accepted parses again from the bytes it keeps to the
-// same definition; every call answers with a known status; no call writes past its buffers
+// The record manager from any bytes: start options, file layouts (the bytes a create is given)
+// and a sequence of operations on a file made from the layout, with data and key buffers of
+// exactly the lengths given. A layout that is accepted parses again from the bytes it keeps to
+// the same definition; every call answers with a known status; no call writes past its buffers
 // (the sanitizer sees the blocks' ends); and a file of other bytes than a record file is refused.
 #include <cstdint>
 #include <memory>
@@ -65,7 +65,7 @@ RctStatus Call(std::uint16_t operation, std::uint8_t* block, const std::string& 
 
 }  // namespace
 
-// Input: the options up to a NUL, the page-size limit, the specification's length and bytes, the
+// Input: the options up to a NUL, the page-size limit, the layout's length and bytes, the
 // bytes of a second file, then the operations (code, key number, data room, key room, then the
 // record of a write and the key value of a search).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -74,16 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   recmgr::TStartOptions options;
   recmgr::ParseStartOptions(input.Until('\0'), options);
   const std::uint16_t maxPage = static_cast<std::uint16_t>(512u << (input.U8() % 4));
-  const std::string spec = input.Take(input.U8());
+  const std::string layout = input.Take(input.U8());
   const std::string junk = input.Take(input.U8());
 
-  const std::vector<std::uint8_t> specBytes(spec.begin(), spec.end());
+  const std::vector<std::uint8_t> layoutBytes(layout.begin(), layout.end());
   recmgr::TFileDefinition definition;
-  if (recmgr::ParseFileSpecification(specBytes, maxPage, definition) == RCT_STATUS_OK) {
+  if (recmgr::ParseFileSpecification(layoutBytes, maxPage, definition) == RCT_STATUS_OK) {
     recmgr::TFileDefinition again;
     KV_FUZZ_CHECK(recmgr::ParseFileSpecification(definition.fileSpecification, maxPage, again) == RCT_STATUS_OK &&
                       SameDefinition(definition, again),
-                  "a specification kept does not parse to the same definition");
+                  "a layout kept does not parse to the same definition");
   }
 
   static const bool started = RctStart("") == RCT_STATUS_OK;
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "a file of other bytes opened as a record file");
 
   std::uint8_t block[RCT_POSITION_BLOCK_SIZE] = {};
-  const RctStatus created = Call(RCT_OP_CREATE, block, spec, static_cast<std::uint16_t>(spec.size()), "F:\\FUZZ.DAT",
+  const RctStatus created = Call(RCT_OP_CREATE, block, layout, static_cast<std::uint16_t>(layout.size()), "F:\\FUZZ.DAT",
                                  255, 0);
   for (int step = 0; step < 24 && created == RCT_STATUS_OK && !input.Empty(); ++step) {
     const std::uint16_t operation = OPERATIONS[input.U8() % std::size(OPERATIONS)];
