@@ -10,7 +10,6 @@
 #include "platform/codec/codec.h"
 #include "platform/dos/clock.h"
 #include "scheduler/event_client.h"
-#include "scheduler/info_dialogs.h"
 #include "scheduler/masked_fields.h"
 #include "scheduler/scheduler.h"
 
@@ -223,15 +222,19 @@ void ShowEntryTimes(HWND dialog) {
   WinSetDlgItemText(dialog, ID_RETRY_LIMIT, text);
 }
 
+void ShowEventTexts(HWND dialog, const EventRecord& record) {
+  WinSetDlgItemText(dialog, ID_EVENT_NAME, std::string(codec::TextOf(record.name)).c_str());
+  WinSetDlgItemText(dialog, ID_DESCRIPTION, std::string(codec::TextOf(record.description)).c_str());
+  WinSetDlgItemText(dialog, ID_COMMAND, std::string(codec::TextOf(record.command)).c_str());
+  WinSetDlgItemText(dialog, ID_PARAMETERS, std::string(codec::TextOf(record.parameters)).c_str());
+}
+
 void FillEntryDialog(HWND dialog) {
   const EventRecord& record = EntryDialog().record;
   for (const TTextLimit& field : kTextLimits)
     WinSendDlgItemMsg(dialog, field.id, EM_SETTEXTLIMIT, MPFROMSHORT(field.limit), nullptr);
   ShowEntryTimes(dialog);
-  WinSetDlgItemText(dialog, ID_EVENT_NAME, std::string(codec::TextOf(record.name)).c_str());
-  WinSetDlgItemText(dialog, ID_DESCRIPTION, std::string(codec::TextOf(record.description)).c_str());
-  WinSetDlgItemText(dialog, ID_COMMAND, std::string(codec::TextOf(record.command)).c_str());
-  WinSetDlgItemText(dialog, ID_PARAMETERS, std::string(codec::TextOf(record.parameters)).c_str());
+  ShowEventTexts(dialog, record);
   const bool active = record.status >= EVENT_STATUS_ACTIVE && record.status <= EVENT_STATUS_EXECUTING;
   SetCheck(dialog, ID_ACTIVE, active);
   SetCheck(dialog, ID_INACTIVE, !active);

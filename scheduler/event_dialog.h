@@ -80,6 +80,8 @@ MRESULT EXPENTRY OPTIONDLGPROC(HWND dialog, USHORT msg, MPARAM mp1, MPARAM mp2);
 USHORT RunEntryDialog(HWND owner, USHORT mode);
 
 void FillEntryDialog(HWND dialog);
+// The event's name, description, command and parameters into the dialog's fields of those ids.
+void ShowEventTexts(HWND dialog, const EventRecord& record);
 void ShowEntryTimes(HWND dialog);
 void EnableFieldsByType(HWND dialog, USHORT type);
 void SelectEventType(HWND dialog, USHORT type);

@@ -59,10 +59,7 @@ std::string Formatted(USHORT formatId, int first, int second, int third = -1) {
 
 // The remove dialog's fields from the record: the entries it has of the event dialog's.
 void ShowRemovedEvent(HWND dialog, const EventRecord& record) {
-  WinSetDlgItemText(dialog, ID_EVENT_NAME, std::string(codec::TextOf(record.name)).c_str());
-  WinSetDlgItemText(dialog, ID_DESCRIPTION, std::string(codec::TextOf(record.description)).c_str());
-  WinSetDlgItemText(dialog, ID_COMMAND, std::string(codec::TextOf(record.command)).c_str());
-  WinSetDlgItemText(dialog, ID_PARAMETERS, std::string(codec::TextOf(record.parameters)).c_str());
+  ShowEventTexts(dialog, record);
   const std::time_t when = record.nextActivation;
   std::tm local{};
   localtime_r(&when, &local);

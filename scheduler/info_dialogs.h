@@ -22,10 +22,6 @@ inline constexpr USHORT ID_PREVIOUS = 1020;
 // Shown when the event at the remove dialog's index is no longer the one it shows.
 inline constexpr USHORT MSG_EVENT_CHANGED = 9018;
 
-// Centres the dialog over its owner (the screen for none), kept on the screen: a position left of
-// or below it becomes 2, a dialog past its right or top edge is moved back inside.
-void CenterDialog(HWND owner, HWND dialog);
-
 // The statistics texts of an event: last activation as local ctime without its line end (empty
 // for never), the last result codes "%04X:%04X" and the number of activations.
 std::string LastActivationText(std::uint32_t when);

@@ -50,6 +50,10 @@ struct TSchedulerState {
 };
 TSchedulerState& Scheduler();
 
+// Centres the dialog over its owner (the screen for none), kept on the screen: a position left of
+// or below it becomes 2, a dialog past its right or top edge is moved back inside.
+void CenterDialog(HWND owner, HWND dialog);
+
 int SchedulerMain();
 MRESULT EXPENTRY CLIENTWNDPROC(HWND window, USHORT msg, MPARAM mp1, MPARAM mp2);
 USHORT ShowMessageById(HWND owner, int textId, USHORT titleId, USHORT windowId, USHORT style,
