@@ -47,9 +47,9 @@ class TEditBase : public TChildView {
         // Qt makes the selection of the gesture once it has the event; it is read just after.
         QTimer::singleShot(0, this, [this] {
           gesture_ = false;
-          auto [anchor, caret] = QtSelection();
+          const std::pair<int, int> selection = QtSelection();
           HWND edit = window_;
-          renderer_.Queue(edit, [edit, anchor, caret] { SelectEditText(edit, anchor, caret); });
+          renderer_.Queue(edit, [edit, selection] { SelectEditText(edit, selection.first, selection.second); });
         });
         return false;
       default: return false;
