@@ -2,6 +2,7 @@
 #include "fuzz/support/fuzz_world.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +19,21 @@ TFuzzWorld& TFuzzWorld::Get() {
   return world;
 }
 
+namespace {
+
+// A memory file system when there is one: every input writes files, and a disk's journal and
+// flushes would cost more than the reading under test.
+fs::path WorldParent() {
+  std::error_code ec;
+  const fs::path memory = "/dev/shm";
+  if (fs::is_directory(memory, ec) && ::access(memory.c_str(), W_OK | X_OK) == 0) return memory;
+  return fs::temp_directory_path();
+}
+
+}  // namespace
+
 TFuzzWorld::TFuzzWorld() {
-  std::string pattern = (fs::temp_directory_path() / "kv-fuzz-XXXXXX").string();
+  std::string pattern = (WorldParent() / "kv-fuzz-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) Fail(__FILE__, __LINE__, "mkdtemp", pattern);
   folder_ = pattern;
   driveRoot_ = folder_ / "drive";

@@ -1,9 +1,9 @@
 // What the fuzz targets share: a private DOS world that lives as long as the process, the reading
 // of a fuzz input as several values, and the check that turns a broken property into a finding.
 //
-// The world's roots are in a fresh temporary folder: the workstation (with drive C:), the
-// network, and drive F: mapped to a folder of its own, beside a folder "outside" that no DOS path
-// may reach. Every target runs in it, so no input touches the user's own roots.
+// The world's roots are in a fresh folder on the memory file system (/dev/shm, else the temporary
+// folder): the workstation (with drive C:), the network, and drive F: mapped to a folder of its
+// own, beside a folder "outside" that no DOS path may reach. Every target runs in it, so no input touches the user's own roots.
 #pragma once
 
 #include <cstddef>
