@@ -33,9 +33,12 @@ class TFuzzWorld {
 
  private:
   TFuzzWorld();
+  // `relative` with '/' for '\\' and no leading '/'.
+  static std::string HostRelative(std::string_view relative);
   std::filesystem::path folder_;
   std::filesystem::path driveRoot_;
   std::filesystem::path outside_;
+  int driveFd_ = -1;  // F:'s root, open for the world's life
 };
 
 // Takes values off the front of an input; past its end every value is empty or zero.
