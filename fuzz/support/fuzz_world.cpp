@@ -1,15 +1,12 @@
 // The fuzz targets' world and input helpers: see fuzz_world.h.
 #include "fuzz/support/fuzz_world.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,10 +33,6 @@ fs::path WorldParent() {
   return fs::temp_directory_path();
 }
 
-int OpenDirectoryAt(int parent, const char* name) {
-  return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
 void Remove(int folder, const char* name, int flags) {
   if (::unlinkat(folder, name, flags) == 0) return;
   ::fchmod(folder, 0700);
@@ -49,37 +42,21 @@ void Remove(int folder, const char* name, int flags) {
 // Empties the open folder `folder`: every entry goes, a link alone (what it leads to is no part of
 // the drive), a folder with what it holds. An input may have taken the rights a removal needs
 // (read-only files and folders): they are given back where a removal is refused.
-// Entries that are not removed are each read once however the others go while the folder is
-// read, so one pass is enough.
 void EmptyFolder(int folder) {
-  alignas(8) char entries[4096];
-  for (;;) {
-    const long got = ::syscall(SYS_getdents64, folder, entries, sizeof entries);
-    if (got <= 0) return;
-    for (long at = 0; at < got;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
-      at += entry->d_reclen;
-      const char* name = entry->d_name;
-      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-      unsigned char type = entry->d_type;
-      if (type == DT_UNKNOWN) {
-        struct stat st {};
-        if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0) type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+  ForEachEntry(folder, [folder](const char* name, unsigned char type) {
+    if (type == DT_DIR) {
+      int inner = OpenDirectoryAt(folder, name);
+      if (inner < 0) {
+        ::fchmodat(folder, name, 0700, 0);
+        inner = OpenDirectoryAt(folder, name);
       }
-      if (type == DT_DIR) {
-        int inner = OpenDirectoryAt(folder, name);
-        if (inner < 0) {
-          ::fchmodat(folder, name, 0700, 0);
-          inner = OpenDirectoryAt(folder, name);
-        }
-        if (inner >= 0) {
-          EmptyFolder(inner);
-          ::close(inner);
-        }
+      if (inner >= 0) {
+        EmptyFolder(inner);
+        ::close(inner);
       }
-      Remove(folder, name, type == DT_DIR ? AT_REMOVEDIR : 0);
     }
-  }
+    Remove(folder, name, type == DT_DIR ? AT_REMOVEDIR : 0);
+  });
 }
 
 }  // namespace
@@ -121,6 +98,17 @@ std::string TFuzzWorld::HostRelative(std::string_view relative) {
   const std::size_t first = path.find_first_not_of('/');
   path.erase(0, first == std::string::npos ? path.size() : first);
   return path;
+}
+
+int OpenDirectoryAt(int parent, const char* name) {
+  return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+unsigned char EntryType(int folder, const char* name, unsigned char type) {
+  if (type != DT_UNKNOWN) return type;
+  struct stat st {};
+  if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+  return S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
 }
 
 void TFuzzWorld::Plant(std::string_view relative, std::string_view bytes) const {

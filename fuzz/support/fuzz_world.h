@@ -6,6 +6,10 @@
 // own, beside a folder "outside" that no DOS path may reach. Every target runs in it, so no input touches the user's own roots.
 #pragma once
 
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -40,6 +44,30 @@ class TFuzzWorld {
   std::filesystem::path outside_;
   int driveFd_ = -1;  // F:'s root, open for the world's life
 };
+
+// A folder opened for reading its entries, never through a link (-1 when it cannot be opened).
+int OpenDirectoryAt(int parent, const char* name);
+// `type` (a DT_ value) or, where the file system gives none, the entry's own; DT_UNKNOWN when it is gone.
+unsigned char EntryType(int folder, const char* name, unsigned char type);
+
+// Calls visit(name, type) for each entry of the open folder `folder` but "." and "..", read from
+// where the folder's offset stands, without allocating. An entry that is not removed meanwhile is
+// visited once however the others are removed or added.
+template <typename F>
+void ForEachEntry(int folder, F&& visit) {
+  alignas(8) char entries[4096];
+  for (;;) {
+    const long got = ::syscall(SYS_getdents64, folder, entries, sizeof entries);
+    if (got <= 0) return;
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      const char* name = entry->d_name;
+      if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+      visit(name, EntryType(folder, name, entry->d_type));
+    }
+  }
+}
 
 // Takes values off the front of an input; past its end every value is empty or zero.
 class TFuzzInput {
