@@ -111,15 +111,17 @@ unsigned char EntryType(int folder, const char* name, unsigned char type) {
   return S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
 }
 
-void TFuzzWorld::Plant(std::string_view relative, std::string_view bytes) const {
-  const std::string path = HostRelative(relative);
+namespace {
+
+// Writes `path` (relative to the folder `at`, or absolute) whole, its folders made when missing.
+void WriteAt(int at, const std::string& path, std::string_view bytes) {
   constexpr int FLAGS = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::openat(driveFd_, path.c_str(), FLAGS, 0666);
+  int fd = ::openat(at, path.c_str(), FLAGS, 0666);
   if (fd < 0 && errno == ENOENT) {
-    // Its folders, made from the root down.
-    for (std::size_t cut = path.find('/'); cut != std::string::npos; cut = path.find('/', cut + 1))
-      ::mkdirat(driveFd_, path.substr(0, cut).c_str(), 0777);
-    fd = ::openat(driveFd_, path.c_str(), FLAGS, 0666);
+    // Its folders, made from the top down.
+    for (std::size_t cut = path.find('/', 1); cut != std::string::npos; cut = path.find('/', cut + 1))
+      ::mkdirat(at, path.substr(0, cut).c_str(), 0777);
+    fd = ::openat(at, path.c_str(), FLAGS, 0666);
   }
   if (fd < 0) return;
   for (std::size_t done = 0; done < bytes.size();) {
@@ -128,6 +130,24 @@ void TFuzzWorld::Plant(std::string_view relative, std::string_view bytes) const 
     done += static_cast<std::size_t>(n);
   }
   ::close(fd);
+}
+
+}  // namespace
+
+void TFuzzWorld::Plant(std::string_view relative, std::string_view bytes) const {
+  WriteAt(driveFd_, HostRelative(relative), bytes);
+}
+
+void WriteHostFile(const std::filesystem::path& path, std::string_view bytes) { WriteAt(AT_FDCWD, path.string(), bytes); }
+
+std::string ReadHostFile(const std::filesystem::path& path) {
+  std::string out;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return out;
 }
 
 void TFuzzWorld::ClearDrive() const {

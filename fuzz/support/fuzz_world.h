@@ -45,6 +45,11 @@ class TFuzzWorld {
   int driveFd_ = -1;  // F:'s root, open for the world's life
 };
 
+// A host file read whole past every layer ("" when it cannot be read), and one written whole
+// (its folders made when missing).
+std::string ReadHostFile(const std::filesystem::path& path);
+void WriteHostFile(const std::filesystem::path& path, std::string_view bytes);
+
 // A folder opened for reading its entries, never through a link (-1 when it cannot be opened).
 int OpenDirectoryAt(int parent, const char* name);
 // `type` (a DT_ value) or, where the file system gives none, the entry's own; DT_UNKNOWN when it is gone.

@@ -8,8 +8,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
@@ -183,7 +181,7 @@ void RunOperation(std::uint8_t operation, const std::string& first, const std::s
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const TFuzzWorld& world = TFuzzWorld::Get();
   static const std::set<std::string> before = [&] {
-    std::ofstream(world.Outside() / "SECRET.TXT", std::ios::binary) << SECRET;
+    fuzzsupport::WriteHostFile(world.Outside() / "SECRET.TXT", SECRET);
     PrepareDrive();
     return OutsideState();
   }();
@@ -210,8 +208,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzsupport::Fail(__FILE__, __LINE__, "nothing outside the drives changes",
                       "operation " + std::to_string(operation % 12) + " on \"" + first + "\", \"" + second + "\"" + changed);
   }
-  std::ifstream in(world.Outside() / "SECRET.TXT", std::ios::binary);
-  const std::string secret{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  KV_FUZZ_CHECK(secret == SECRET, "the file outside the drive was written");
+  KV_FUZZ_CHECK(fuzzsupport::ReadHostFile(world.Outside() / "SECRET.TXT") == SECRET, "the file outside the drive was written");
   return 0;
 }
