@@ -2,8 +2,6 @@
 #include "fuzz/support/feedback_run.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "common/feedback_records.h"
 #include "platform/dos/dos.h"
@@ -56,8 +54,7 @@ void SubmitAndCheck(const feedback::TFeedbackJob& job) {
   if (!feedback::FileExists(job.logPath)) return;
   dos::ResolvedPath resolved;
   KV_FUZZ_CHECK(dos::ResolvePath(job.logPath, resolved) == dos::DOS_OK, "the log does not resolve");
-  std::ifstream in(resolved.hostPath, std::ios::binary);
-  const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string log = ReadHostFile(resolved.hostPath);
   KV_FUZZ_CHECK(network.written.substr(common::FEEDBACK_HEADER_SIZE) == log, "the job file does not hold the whole log");
 }
 

@@ -1,11 +1,15 @@
 // The fuzz targets' world and input helpers: see fuzz_world.h.
 #include "fuzz/support/fuzz_world.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include "platform/dos/dos.h"
 
@@ -18,8 +22,47 @@ TFuzzWorld& TFuzzWorld::Get() {
   return world;
 }
 
+namespace {
+
+// A memory file system when there is one: every input writes files, and a disk's journal and
+// flushes would cost more than the reading under test.
+fs::path WorldParent() {
+  std::error_code ec;
+  const fs::path memory = "/dev/shm";
+  if (fs::is_directory(memory, ec) && ::access(memory.c_str(), W_OK | X_OK) == 0) return memory;
+  return fs::temp_directory_path();
+}
+
+void Remove(int folder, const char* name, int flags) {
+  if (::unlinkat(folder, name, flags) == 0) return;
+  ::fchmod(folder, 0700);
+  ::unlinkat(folder, name, flags);
+}
+
+// Empties the open folder `folder`: every entry goes, a link alone (what it leads to is no part of
+// the drive), a folder with what it holds. An input may have taken the rights a removal needs
+// (read-only files and folders): they are given back where a removal is refused.
+void EmptyFolder(int folder) {
+  ForEachEntry(folder, [folder](const char* name, unsigned char type) {
+    if (type == DT_DIR) {
+      int inner = OpenDirectoryAt(folder, name);
+      if (inner < 0) {
+        ::fchmodat(folder, name, 0700, 0);
+        inner = OpenDirectoryAt(folder, name);
+      }
+      if (inner >= 0) {
+        EmptyFolder(inner);
+        ::close(inner);
+      }
+    }
+    Remove(folder, name, type == DT_DIR ? AT_REMOVEDIR : 0);
+  });
+}
+
+}  // namespace
+
 TFuzzWorld::TFuzzWorld() {
-  std::string pattern = (fs::temp_directory_path() / "kv-fuzz-XXXXXX").string();
+  std::string pattern = (WorldParent() / "kv-fuzz-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) Fail(__FILE__, __LINE__, "mkdtemp", pattern);
   folder_ = pattern;
   driveRoot_ = folder_ / "drive";
@@ -28,6 +71,8 @@ TFuzzWorld::TFuzzWorld() {
   fs::create_directories(folder_ / "network");
   fs::create_directories(driveRoot_);
   fs::create_directories(outside_);
+  driveFd_ = OpenDirectoryAt(AT_FDCWD, driveRoot_.c_str());
+  if (driveFd_ < 0) Fail(__FILE__, __LINE__, "open", driveRoot_.string());
   setenv("KV_WORKSTATION", (folder_ / "workstation").c_str(), 1);
   setenv("KV_NETWORK", (folder_ / "network").c_str(), 1);
   setenv("TZ", "UTC", 1);
@@ -44,34 +89,70 @@ TFuzzWorld::TFuzzWorld() {
   });
 }
 
-fs::path TFuzzWorld::Host(std::string_view relative) const {
+fs::path TFuzzWorld::Host(std::string_view relative) const { return driveRoot_ / HostRelative(relative); }
+
+std::string TFuzzWorld::HostRelative(std::string_view relative) {
   std::string path(relative);
   for (char& c : path)
     if (c == '\\') c = '/';
-  while (!path.empty() && path.front() == '/') path.erase(path.begin());
-  return driveRoot_ / path;
+  const std::size_t first = path.find_first_not_of('/');
+  path.erase(0, first == std::string::npos ? path.size() : first);
+  return path;
 }
 
+int OpenDirectoryAt(int parent, const char* name) {
+  return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+unsigned char EntryType(int folder, const char* name, unsigned char type) {
+  if (type != DT_UNKNOWN) return type;
+  struct stat st {};
+  if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+  return S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+}
+
+namespace {
+
+// Writes `path` (relative to the folder `at`, or absolute) whole, its folders made when missing.
+void WriteAt(int at, const std::string& path, std::string_view bytes) {
+  constexpr int FLAGS = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::openat(at, path.c_str(), FLAGS, 0666);
+  if (fd < 0 && errno == ENOENT) {
+    // Its folders, made from the top down.
+    for (std::size_t cut = path.find('/', 1); cut != std::string::npos; cut = path.find('/', cut + 1))
+      ::mkdirat(at, path.substr(0, cut).c_str(), 0777);
+    fd = ::openat(at, path.c_str(), FLAGS, 0666);
+  }
+  if (fd < 0) return;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
 void TFuzzWorld::Plant(std::string_view relative, std::string_view bytes) const {
-  const fs::path path = Host(relative);
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  WriteAt(driveFd_, HostRelative(relative), bytes);
+}
+
+void WriteHostFile(const std::filesystem::path& path, std::string_view bytes) { WriteAt(AT_FDCWD, path.string(), bytes); }
+
+std::string ReadHostFile(const std::filesystem::path& path) {
+  std::string out;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return out;
 }
 
 void TFuzzWorld::ClearDrive() const {
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(driveRoot_, ignored)) {
-    // A link goes alone: what it leads to is no part of the drive.
-    if (entry.is_symlink(ignored)) {
-      fs::remove(entry.path(), ignored);
-      continue;
-    }
-    for (auto it = fs::recursive_directory_iterator(entry.path(), ignored); it != fs::recursive_directory_iterator(); ++it)
-      if (!it->is_symlink(ignored)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(entry.path(), ignored);
-  }
+  ::lseek(driveFd_, 0, SEEK_SET);
+  EmptyFolder(driveFd_);
   dos::SetCurrentDrive(Letter());
   dos::ChangeDirectory("\\");
 }

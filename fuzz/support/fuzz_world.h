@@ -1,10 +1,14 @@
 // What the fuzz targets share: a private DOS world that lives as long as the process, the reading
 // of a fuzz input as several values, and the check that turns a broken property into a finding.
 //
-// The world's roots are in a fresh temporary folder: the workstation (with drive C:), the
-// network, and drive F: mapped to a folder of its own, beside a folder "outside" that no DOS path
-// may reach. Every target runs in it, so no input touches the user's own roots.
+// The world's roots are in a fresh folder on the memory file system (/dev/shm, else the temporary
+// folder): the workstation (with drive C:), the network, and drive F: mapped to a folder of its
+// own, beside a folder "outside" that no DOS path may reach. Every target runs in it, so no input touches the user's own roots.
 #pragma once
+
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -33,10 +37,42 @@ class TFuzzWorld {
 
  private:
   TFuzzWorld();
+  // `relative` with '/' for '\\' and no leading '/'.
+  static std::string HostRelative(std::string_view relative);
   std::filesystem::path folder_;
   std::filesystem::path driveRoot_;
   std::filesystem::path outside_;
+  int driveFd_ = -1;  // F:'s root, open for the world's life
 };
+
+// A host file read whole past every layer ("" when it cannot be read), and one written whole
+// (its folders made when missing).
+std::string ReadHostFile(const std::filesystem::path& path);
+void WriteHostFile(const std::filesystem::path& path, std::string_view bytes);
+
+// A folder opened for reading its entries, never through a link (-1 when it cannot be opened).
+int OpenDirectoryAt(int parent, const char* name);
+// `type` (a DT_ value) or, where the file system gives none, the entry's own; DT_UNKNOWN when it is gone.
+unsigned char EntryType(int folder, const char* name, unsigned char type);
+
+// Calls visit(name, type) for each entry of the open folder `folder` but "." and "..", read from
+// where the folder's offset stands, without allocating. An entry that is not removed meanwhile is
+// visited once however the others are removed or added.
+template <typename F>
+void ForEachEntry(int folder, F&& visit) {
+  alignas(8) char entries[4096];
+  for (;;) {
+    const long got = ::syscall(SYS_getdents64, folder, entries, sizeof entries);
+    if (got <= 0) return;
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      const char* name = entry->d_name;
+      if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+      visit(name, EntryType(folder, name, entry->d_type));
+    }
+  }
+}
 
 // Takes values off the front of an input; past its end every value is empty or zero.
 class TFuzzInput {

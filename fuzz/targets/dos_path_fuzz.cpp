@@ -2,10 +2,12 @@
 // nothing outside a drive's root is touched. Drive F: holds folders and a link that leads out of
 // it; after every operation each path a resolve gave lies inside its drive's root, and the world
 // outside the drives (the "outside" folder and the layers' own files) is as it was.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
@@ -51,6 +53,63 @@ std::set<std::string> OutsideState() {
     state.insert(p.string() + " " + std::to_string(bytes) + " " + std::to_string(perms));
   }
   return state;
+}
+
+// OutsideState() in two sums of a hash per entry: what each input is checked with, allocating
+// nothing; only when they differ is the whole state taken to find what changed.
+struct TFingerprint {
+  std::uint64_t sum = 0, mixed = 0;
+  bool operator==(const TFingerprint&) const = default;
+};
+
+std::uint64_t Hash(std::string_view text, std::uint64_t h = 14695981039346656037ull) {
+  for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h;
+}
+
+void AddFolder(int folder, std::string& path, TFingerprint& print) {
+  const TFuzzWorld& world = TFuzzWorld::Get();
+  static const std::string drive = world.DriveRoot().string();
+  static const std::string drives = (world.Folder() / "workstation" / "drives").string();
+  fuzzsupport::ForEachEntry(folder, [&](const char* name, unsigned char type) {
+    const std::size_t length = path.size();
+    path += '/';
+    path += name;
+    if (path != drive && path != drives) {
+      struct stat st {}, target {};
+      const bool there = ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+      std::uint64_t bytes = 0;
+      if (there && S_ISREG(st.st_mode)) bytes = static_cast<std::uint64_t>(st.st_size);
+      if (there && S_ISLNK(st.st_mode) && ::fstatat(folder, name, &target, 0) == 0 && S_ISREG(target.st_mode))
+        bytes = static_cast<std::uint64_t>(target.st_size);
+      const std::uint64_t perms = there ? st.st_mode & 07777 : 0;
+      std::uint64_t h = Hash(path);
+      h = (h ^ bytes) * 1099511628211ull;
+      h = (h ^ perms) * 1099511628211ull;
+      h ^= h >> 29;
+      print.sum += h;
+      print.mixed ^= h * 0x9E3779B97F4A7C15ull;
+      if (type == DT_DIR) {
+        const int inner = fuzzsupport::OpenDirectoryAt(folder, name);
+        if (inner >= 0) {
+          AddFolder(inner, path, print);
+          ::close(inner);
+        }
+      }
+    }
+    path.resize(length);
+  });
+}
+
+TFingerprint OutsideFingerprint() {
+  static std::string path;
+  path = TFuzzWorld::Get().Folder().string();
+  TFingerprint print;
+  const int top = fuzzsupport::OpenDirectoryAt(AT_FDCWD, path.c_str());
+  if (top < 0) return print;
+  AddFolder(top, path, print);
+  ::close(top);
+  return print;
 }
 
 void PrepareDrive() {
@@ -122,10 +181,11 @@ void RunOperation(std::uint8_t operation, const std::string& first, const std::s
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const TFuzzWorld& world = TFuzzWorld::Get();
   static const std::set<std::string> before = [&] {
-    std::ofstream(world.Outside() / "SECRET.TXT", std::ios::binary) << SECRET;
+    fuzzsupport::WriteHostFile(world.Outside() / "SECRET.TXT", SECRET);
     PrepareDrive();
     return OutsideState();
   }();
+  static const TFingerprint printBefore = OutsideFingerprint();
   PrepareDrive();
   fuzzsupport::TFuzzInput input(data, size);
   const std::uint8_t operation = input.U8();
@@ -137,8 +197,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunOperation(operation, first, second);
   CheckResolve(first, dos::ResolveFor::Create);
 
-  const std::set<std::string> after = OutsideState();
-  if (after != before) {
+  const bool same = OutsideFingerprint() == printBefore;
+  const std::set<std::string> after = same ? std::set<std::string>() : OutsideState();
+  if (!same && after != before) {
     std::string changed;
     for (const std::string& entry : after)
       if (!before.contains(entry)) changed += "\n  now: " + entry;
@@ -147,8 +208,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzsupport::Fail(__FILE__, __LINE__, "nothing outside the drives changes",
                       "operation " + std::to_string(operation % 12) + " on \"" + first + "\", \"" + second + "\"" + changed);
   }
-  std::ifstream in(world.Outside() / "SECRET.TXT", std::ios::binary);
-  const std::string secret{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  KV_FUZZ_CHECK(secret == SECRET, "the file outside the drive was written");
+  KV_FUZZ_CHECK(fuzzsupport::ReadHostFile(world.Outside() / "SECRET.TXT") == SECRET, "the file outside the drive was written");
   return 0;
 }

@@ -5,8 +5,6 @@
 // client's block are found again instead of added twice.
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "fuzz/support/fuzz_world.h"
@@ -17,11 +15,6 @@
 namespace {
 
 constexpr std::uint32_t USER_ID = 0x1000002;
-
-std::string Bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void PlaceServers(char letter) {
   using installer::g_install;
@@ -44,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (edits & 1) {
     world.Plant("SYSTEM\\AUTOEXEC.KCF", input.Until('\0'));
     const int first = installer::AddRunLineToAutoexec(installer::SERVER_TYPE_DISTRIBUTION);
-    const std::string after = Bytes(world.Host("SYSTEM\\AUTOEXEC.KCF"));
+    const std::string after = fuzzsupport::ReadHostFile(world.Host("SYSTEM\\AUTOEXEC.KCF"));
     if (first == 0) {
       KV_FUZZ_CHECK(installer::AddRunLineToAutoexec(installer::SERVER_TYPE_DISTRIBUTION) == 0, "a second edit failed");
-      KV_FUZZ_CHECK(Bytes(world.Host("SYSTEM\\AUTOEXEC.KCF")) == after, "the run line was added twice");
+      KV_FUZZ_CHECK(fuzzsupport::ReadHostFile(world.Host("SYSTEM\\AUTOEXEC.KCF")) == after, "the run line was added twice");
     }
   }
   if (edits & 2) {
@@ -59,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (c > ' ' && c < 0x7F) name.push_back(c);
     installer::g_install.errorFlag = 0;
     installer::AddDistServerToUserLists(name.c_str(), world.Letter());
-    const std::string dos = Bytes(world.Host("KELVAN\\CODE\\KVAUTO.USR"));
-    const std::string os2 = Bytes(world.Host("KELVAN\\OS2CODE\\KVAPILOT.USR"));
+    const std::string dos = fuzzsupport::ReadHostFile(world.Host("KELVAN\\CODE\\KVAUTO.USR"));
+    const std::string os2 = fuzzsupport::ReadHostFile(world.Host("KELVAN\\OS2CODE\\KVAPILOT.USR"));
     if (installer::g_install.errorFlag == 0) {
       installer::AddDistServerToUserLists(name.c_str(), world.Letter());
-      KV_FUZZ_CHECK(Bytes(world.Host("KELVAN\\CODE\\KVAUTO.USR")) == dos, "the name was added twice to KVAUTO.USR");
-      KV_FUZZ_CHECK(Bytes(world.Host("KELVAN\\OS2CODE\\KVAPILOT.USR")) == os2, "the name was added twice to KVAPILOT.USR");
+      KV_FUZZ_CHECK(fuzzsupport::ReadHostFile(world.Host("KELVAN\\CODE\\KVAUTO.USR")) == dos, "the name was added twice to KVAUTO.USR");
+      KV_FUZZ_CHECK(fuzzsupport::ReadHostFile(world.Host("KELVAN\\OS2CODE\\KVAPILOT.USR")) == os2, "the name was added twice to KVAPILOT.USR");
     }
   }
   if (edits & 4) {

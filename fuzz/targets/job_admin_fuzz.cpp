@@ -2,8 +2,6 @@
 // and one past the counter read (1 after 65535 and after 0), and the file keeps every byte but
 // the counter's.
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -26,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::uint16_t jobNumber = 0;
   const console::ConsoleResult drawn = console::AllocateJobNumber('F', record, jobNumber);
-  std::ifstream in(world.Host(common::JOB_ADMIN_FILE_PATH), std::ios::binary);
-  const std::string after{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string after = fuzzsupport::ReadHostFile(world.Host(common::JOB_ADMIN_FILE_PATH));
   if (drawn != console::RC_OK) {
     KV_FUZZ_CHECK(after == before, "a failed draw changed the file");
     return 0;

@@ -3,8 +3,6 @@
 // which must give back the file byte for byte, and then edited as the parsed request asks, into
 // files of the fuzz drive whatever names the command line gave.
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,11 +17,6 @@
 namespace {
 
 using fuzzsupport::TFuzzWorld;
-
-std::string HostText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Copies F:\IN.BAT to F:\OUT.BAT through the line reader and writer, each line handed to the
 // editor when there is one. The editor's exit code, or EXIT_EDITED.
@@ -80,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   CopyLines(nullptr);
-  KV_FUZZ_CHECK(HostText(world.Host("OUT.BAT")) == text, "lines copied unchanged do not give the file back");
+  KV_FUZZ_CHECK(fuzzsupport::ReadHostFile(world.Host("OUT.BAT")) == text, "lines copied unchanged do not give the file back");
   if (parsed == kvepath::EXIT_EDITED) {
     kvepath::TSettingEditor editor(request);
     CopyLines(&editor);

@@ -3,8 +3,6 @@
 // of the fuzz drive (whatever output the line named). The program's name stays the first word,
 // and an extract that succeeds leaves an output whose last line is ended with CR LF.
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,10 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kvextrct::MatchExtractFilter(options, record);
   }
 
-  {
-    std::filesystem::create_directories(wsacc::TransferLogFilePath().parent_path());
-    std::ofstream(wsacc::TransferLogFilePath(), std::ios::binary | std::ios::trunc) << log;
-  }
+  fuzzsupport::WriteHostFile(wsacc::TransferLogFilePath(), log);
   options.outputFile = "F:\\EXTRACT.FLE";
   wsacc::PcConfigBlock config;
   std::uint16_t rc2 = 0;
@@ -56,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int code = kvextrct::ExtractLogRecords(options);
   KV_FUZZ_CHECK(wsacc::KvLogEnd(rc2) == 0 && rc2 == 0, "log access did not end");
   if (code != 0) return 0;
-  std::ifstream in(world.Host("EXTRACT.FLE"), std::ios::binary);
-  const std::string output{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string output = fuzzsupport::ReadHostFile(world.Host("EXTRACT.FLE"));
   KV_FUZZ_CHECK(output.empty() || (output.size() >= 2 && output.substr(output.size() - 2) == "\r\n"),
                 "the output's last line is not ended with CR LF");
   return 0;

@@ -3,8 +3,6 @@
 // rewritten, the job number taken from it and the feedback job submitted with the script's log.
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "fuzz/support/feedback_run.h"
@@ -20,10 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   world.ClearDrive();
   fuzzsupport::TFuzzInput input(data, size);
   const fuzzsupport::TFeedbackArguments arguments = fuzzsupport::TakeFeedbackArguments(input);
-  {
-    std::filesystem::create_directories(wsacc::TransferLogFilePath().parent_path());
-    std::ofstream(wsacc::TransferLogFilePath(), std::ios::binary | std::ios::trunc) << input.Rest();
-  }
+  fuzzsupport::WriteHostFile(wsacc::TransferLogFilePath(), input.Rest());
 
   const auto returnCode = feedback::DecimalArgument(arguments.returnCode);
   const auto recordNumber = feedback::DecimalArgument(arguments.recordNumber);

@@ -1,6 +1,9 @@
 // KVSRVCFG.NET from any bytes, read by the console on a real server: a file that is read leaves
 // the drive on a volume whose name fits the install volume's room; a refused one leaves no drive.
 // Either way no mapping is left behind by the run.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -21,7 +24,29 @@ struct TServerWorld {
   std::uint16_t connection = 0;
   std::filesystem::path sysVolume;
   std::size_t drivesBefore = 0;
+  std::string mappingsBefore;
 };
+
+// What the DOS layer keeps of the drives: its mapping file and its local drives' folders. While
+// they are as they were, the drives are; only otherwise are they all asked for.
+std::string Mappings() {
+  static const std::filesystem::path workstation = fuzzsupport::TFuzzWorld::Get().Folder() / "workstation";
+  static const std::string file = (workstation / "drives.map").string();
+  std::string out;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+  }
+  out += '\0';
+  const int drives = fuzzsupport::OpenDirectoryAt(AT_FDCWD, (workstation / "drives").c_str());
+  if (drives >= 0) {
+    fuzzsupport::ForEachEntry(drives, [&](const char* name, unsigned char) { out.append(name).push_back('/'); });
+    ::close(drives);
+  }
+  return out;
+}
 
 const TServerWorld& Server() {
   static const TServerWorld world = [] {
@@ -39,6 +64,7 @@ const TServerWorld& Server() {
     w.sysVolume = netos::ServerDirectory("DIST") / "volumes" / "SYS";
     std::filesystem::create_directories(w.sysVolume / "SYSTEM");
     w.drivesBefore = dos::ListDrives().size();
+    w.mappingsBefore = Mappings();
     return w;
   }();
   return world;
@@ -65,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KV_FUZZ_CHECK(dos::QueryDrive(letter).has_value(), "the drive given is not mapped");
     KrMapDrive(server.connection, 255, "", KR_REMOVE_DRIVE, 0, letter);
   }
-  KV_FUZZ_CHECK(dos::ListDrives().size() == server.drivesBefore, "a mapping was left behind");
+  KV_FUZZ_CHECK(Mappings() == server.mappingsBefore || dos::ListDrives().size() == server.drivesBefore,
+                "a mapping was left behind");
   return 0;
 }

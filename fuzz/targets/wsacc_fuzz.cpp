@@ -4,7 +4,6 @@
 // the log, log access ends on every path, and a log that took an add holds whole records only.
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,11 +15,6 @@
 namespace {
 
 using fuzzsupport::TFuzzInput;
-
-void WriteHost(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 template <typename R, std::size_t N>
 R RecordFrom(TFuzzInput& input, const codec::Layout<R, N>& layout) {
@@ -37,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string config = input.Take(input.U16() % 2048);
   const std::string log = input.Take(input.U16());
   const std::uint16_t mode = static_cast<std::uint16_t>(input.U8() % 4);
-  WriteHost(wsacc::PcConfigFilePath(), config);
-  WriteHost(wsacc::TransferLogFilePath(), log);
+  fuzzsupport::WriteHostFile(wsacc::PcConfigFilePath(), config);
+  fuzzsupport::WriteHostFile(wsacc::TransferLogFilePath(), log);
 
   wsacc::PcConfigBlock block;
   std::uint16_t rc2 = 0;
