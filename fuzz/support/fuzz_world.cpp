@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/dos/dos.h"
 
@@ -61,10 +63,50 @@ void EmptyFolder(int folder) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::string_view WORLD_PREFIX = "kv-fuzzworld-";
+
+void RemoveWorld(int parent, const char* name) {
+  const int folder = OpenDirectoryAt(parent, name);
+  if (folder >= 0) {
+    EmptyFolder(folder);
+    ::close(folder);
+  }
+  Remove(parent, name, AT_REMOVEDIR);
+}
+
+// A process holds a lock on its world's folder while it lives: a world that can be locked was
+// left by a process that ended without its exit handlers (killed, or a finding), and goes.
+void RemoveLeftWorlds(int parent) {
+  ForEachEntry(parent, [parent](const char* name, unsigned char type) {
+    if (type != DT_DIR || std::string_view(name).substr(0, WORLD_PREFIX.size()) != WORLD_PREFIX) return;
+    const int folder = OpenDirectoryAt(parent, name);
+    if (folder < 0) return;
+    // Held while it goes: a process that made it just now sees it gone once it has the lock.
+    if (::flock(folder, LOCK_EX | LOCK_NB) == 0) RemoveWorld(parent, name);
+    ::close(folder);
+  });
+}
+
+}  // namespace
+
 TFuzzWorld::TFuzzWorld() {
-  std::string pattern = (WorldParent() / "kv-fuzz-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) Fail(__FILE__, __LINE__, "mkdtemp", pattern);
-  folder_ = pattern;
+  const fs::path parent = WorldParent();
+  const int parentFd = OpenDirectoryAt(AT_FDCWD, parent.c_str());
+  if (parentFd < 0) Fail(__FILE__, __LINE__, "open", parent.string());
+  RemoveLeftWorlds(parentFd);
+  for (;;) {
+    std::string pattern = (parent / (std::string(WORLD_PREFIX) + "XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) Fail(__FILE__, __LINE__, "mkdtemp", pattern);
+    const int lock = OpenDirectoryAt(AT_FDCWD, pattern.c_str());
+    struct stat st {};
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0 || ::fstat(lock, &st) != 0)
+      Fail(__FILE__, __LINE__, "lock", pattern);
+    folder_ = pattern;
+    if (st.st_nlink > 0) break;
+    ::close(lock);  // removed as left over before it was locked
+  }
   driveRoot_ = folder_ / "drive";
   outside_ = folder_ / "outside";
   fs::create_directories(folder_ / "workstation");
@@ -79,14 +121,11 @@ TFuzzWorld::TFuzzWorld() {
   dos::ResetForTests();
   if (dos::MapDrive(Letter(), driveRoot_) != dos::DOS_OK) Fail(__FILE__, __LINE__, "MapDrive", driveRoot_.string());
   dos::SetCurrentDrive(Letter());
-  // The folder goes with the process, however the process ends but a finding.
-  static const fs::path remove = folder_;
-  std::atexit([] {
-    std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(remove, ignored); it != fs::recursive_directory_iterator(); ++it)
-      if (!it->is_symlink(ignored)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(remove, ignored);
-  });
+  // The folder goes with the process when its exit handlers run; otherwise the next world made
+  // in the same place removes it.
+  static const int removeFrom = parentFd;
+  static const std::string removeName = folder_.filename().string();
+  std::atexit([] { RemoveWorld(removeFrom, removeName.c_str()); });
 }
 
 fs::path TFuzzWorld::Host(std::string_view relative) const { return driveRoot_ / HostRelative(relative); }

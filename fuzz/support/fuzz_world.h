@@ -3,7 +3,9 @@
 //
 // The world's roots are in a fresh folder on the memory file system (/dev/shm, else the temporary
 // folder): the workstation (with drive C:), the network, and drive F: mapped to a folder of its
-// own, beside a folder "outside" that no DOS path may reach. Every target runs in it, so no input touches the user's own roots.
+// own, beside a folder "outside" that no DOS path may reach. Every target runs in it, so no input
+// touches the user's own roots. The folder goes at exit; one left by a process that was killed is
+// removed by the next world made beside it.
 #pragma once
 
 #include <dirent.h>
