@@ -3,7 +3,6 @@
 
 #include <linux/magic.h>
 #include <pthread.h>
-#include <sys/epoll.h>
 #include <sys/inotify.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <string>
+#include <unordered_map>
 
 #include "platform/wsacc/log_record.h"
 #include "platform/wsacc/stored_file.h"
@@ -35,47 +35,92 @@ bool WatchableFileSystem(int fd) {
   }
 }
 
-// A forked child shares the parent's watch queue; reading it would take events the parent needs.
-// Never destroyed: a window still open at exit is detached by its own destructor after this.
-std::vector<TLogWindow*>& Windows() {
-  static auto* windows = new std::vector<TLogWindow*>;
-  return *windows;
-}
-
-void ForgetWatchesInChild() {
-  for (TLogWindow* window : Windows()) window->Detach();
-}
-
 constexpr std::uint32_t CHANGES = IN_MODIFY;
 
 }  // namespace
+
+// The process's inotify instance and which windows each of its watches serves (two windows on one
+// file share the watch the kernel gives for its inode). Never destroyed: a window still open at
+// exit is detached by its own destructor after this.
+struct TWatches {
+  int fd = -1;
+  std::unordered_map<int, std::vector<TLogWindow*>> windows;
+
+  static TWatches& Get() {
+    static auto* watches = new TWatches;
+    return *watches;
+  }
+
+  // A forked child shares the parent's queue; reading it would take events the parent needs, and
+  // removing a watch would remove the parent's. The child lets go of both and makes its own.
+  static void ForgetInChild() {
+    TWatches& watches = Get();
+    if (watches.fd >= 0) ::close(watches.fd);
+    watches.fd = -1;
+    for (auto& [watch, windows] : watches.windows)
+      for (TLogWindow* window : windows) window->Release();
+    watches.windows.clear();
+  }
+
+  void Forget(int watch) {
+    const auto found = windows.find(watch);
+    if (found == windows.end()) return;
+    for (TLogWindow* window : found->second) window->filled_ = false;
+  }
+
+  // Reads every pending event, so that each window whose file changed holds nothing any more.
+  void Drain() {
+    alignas(inotify_event) std::array<char, 4096> events;
+    while (fd >= 0) {
+      const ssize_t n = ::read(fd, events.data(), events.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) return;
+      if (n <= 0) {  // the instance is unusable: every window goes back to single reads
+        ::close(fd);
+        fd = -1;
+        for (auto& [watch, list] : windows)
+          for (TLogWindow* window : list) window->Release();
+        windows.clear();
+        return;
+      }
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events.data() + at);
+        if (event->mask & IN_Q_OVERFLOW) {  // events were lost: nothing held can be trusted
+          for (auto& [watch, list] : windows)
+            for (TLogWindow* window : list) window->filled_ = false;
+        } else if (event->mask & IN_IGNORED) {  // the watch itself is gone
+          const auto found = windows.find(event->wd);
+          if (found != windows.end()) {
+            const std::vector<TLogWindow*> list = std::move(found->second);
+            windows.erase(found);
+            for (TLogWindow* window : list) window->Release();
+          }
+        } else {
+          Forget(event->wd);
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+};
 
 void TLogWindow::Attach(int fd) {
   Detach();
   bytes_.assign(LOG_RECORD_LENGTH, 0);
   if (!WatchableFileSystem(fd)) return;
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (watch < 0) return;
+  static const bool registered = [] { return ::pthread_atfork(nullptr, nullptr, TWatches::ForgetInChild) == 0; }();
+  TWatches& watches = TWatches::Get();
+  if (!registered) return;
+  if (watches.fd < 0) watches.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watches.fd < 0) return;
+  // Events queued for this inode before now concern an earlier opening of it.
+  watches.Drain();
   // The open file's own inode, even if its name was replaced since it was opened.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (::inotify_add_watch(watch, self.c_str(), CHANGES) < 0) {
-    ::close(watch);
-    return;
-  }
-  // Whether an event waits is asked of an epoll set holding the watch: the kernel marks it ready
-  // when the event is queued, and an empty set is answered without touching the queue.
-  const int ready = ::epoll_create1(EPOLL_CLOEXEC);
-  epoll_event interest{};
-  interest.events = EPOLLIN;
-  static const bool registered = [] { return ::pthread_atfork(nullptr, nullptr, ForgetWatchesInChild) == 0; }();
-  if (ready < 0 || ::epoll_ctl(ready, EPOLL_CTL_ADD, watch, &interest) != 0 || !registered) {
-    if (ready >= 0) ::close(ready);
-    ::close(watch);
-    return;
-  }
+  const int watch = ::inotify_add_watch(watches.fd, self.c_str(), CHANGES);
+  if (watch < 0) return;
   watch_ = watch;
-  ready_ = ready;
-  Windows().push_back(this);
+  watches.windows[watch].push_back(this);
   bytes_.assign(static_cast<std::size_t>(RECORDS) * LOG_RECORD_LENGTH, 0);
 }
 
@@ -84,54 +129,36 @@ void TLogWindow::Detach() {
   filled_ = false;
 }
 
-void TLogWindow::CloseWatch() {
-  if (watch_ < 0) return;
-  ::close(ready_);
-  ::close(watch_);
-  watch_ = ready_ = -1;
-  auto& windows = Windows();
-  windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+void TLogWindow::Release() {
+  watch_ = -1;
+  filled_ = false;
   bytes_.resize(std::min<std::size_t>(bytes_.size(), LOG_RECORD_LENGTH));
 }
 
-bool TLogWindow::NoChanges() {
-  bool none = true;
-  alignas(inotify_event) std::array<char, 4096> events;
-  for (;;) {
-    const ssize_t n = ::read(watch_, events.data(), events.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return none;
-    if (n <= 0) {
-      CloseWatch();
-      return false;
-    }
-    none = false;
-    for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(events.data() + at);
-      if (event->mask & IN_IGNORED) {  // the watch itself is gone
-        CloseWatch();
-        return false;
-      }
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+void TLogWindow::CloseWatch() {
+  if (watch_ < 0) return;
+  TWatches& watches = TWatches::Get();
+  const auto found = watches.windows.find(watch_);
+  if (found != watches.windows.end()) {
+    auto& list = found->second;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    if (list.empty()) {
+      watches.windows.erase(found);
+      // Removing a watch is cheap; its last event (IN_IGNORED) finds no window and is dropped.
+      if (watches.fd >= 0) ::inotify_rm_watch(watches.fd, watch_);
     }
   }
+  Release();
 }
 
 bool TLogWindow::Fresh() {
   if (!filled_ || watch_ < 0) return false;
-  epoll_event event{};
-  int n = 0;
-  while ((n = ::epoll_wait(ready_, &event, 1, 0)) < 0 && errno == EINTR) {
-  }
-  if (n == 0) return true;
-  if (n < 0) CloseWatch();
-  if (watch_ >= 0) NoChanges();
-  filled_ = false;
-  return false;
+  TWatches::Get().Drain();
+  return filled_ && watch_ >= 0;
 }
 
 void TLogWindow::DropChanges() {
-  if (watch_ >= 0) NoChanges();
+  if (watch_ >= 0) TWatches::Get().Drain();
 }
 
 bool TLogWindow::Fill(int fd, std::uint32_t n, std::uint32_t count, int& error) {

@@ -3,8 +3,9 @@
 //
 // Changes are seen through an inotify watch on the open file's own inode: a write, truncation or
 // allocation by any process on this host queues its event before the call returns to the writer,
-// so a window with no event pending still holds what a read would give now (asked of an epoll set
-// of the watch, which the kernel marks ready as the event is queued). Where no watch can
+// so a window with no event pending still holds what a read would give now. The watches of one
+// process share one inotify instance for its whole life (destroying an instance waits on the
+// kernel for milliseconds, too long for each open and close of a log). Where no watch can
 // be set (no inotify, no /proc, a file system whose other writers raise no events here), the
 // window holds a single record and is never served: every search reads the file under its lock.
 // A write through a shared mapping raises no event; nothing writes the log that way.
@@ -47,12 +48,12 @@ class TLogWindow {
   std::uint32_t LogCount() const { return count_; }
 
  private:
-  // Reads every pending event; false when there was any (or the watch is gone).
-  bool NoChanges();
+  friend struct TWatches;
   void CloseWatch();
+  // Lets go of the watch without removing it (it is gone, or belongs to another process).
+  void Release();
 
-  int watch_ = -1;
-  int ready_ = -1;  // an epoll set of the watch alone
+  int watch_ = -1;  // the watch descriptor in the process's instance
   bool filled_ = false;
   std::uint32_t first_ = 0;
   std::uint32_t records_ = 0;
