@@ -7,11 +7,15 @@
 // Against it, in the same run, raw SQLite on one connection doing what the record manager's storage
 // needs for each of the same rows, committed one by one: BEGIN IMMEDIATE, the unique key's probe,
 // the insert of the record and of its key row, COMMIT, with the record manager's schema, page size
-// and pragmas, and the connection closed at the end as NODES.DAT is. Each is run five times, turn
-// about, on fresh databases, and the fastest counts. Prints both times and the ratio
-// submission / raw (goal at most 1.2x).
+// and pragmas, and the connection closed at the end as NODES.DAT is. Each is run eleven times, turn
+// about (which goes first changes every round, and the file system is synced before each run, so
+// neither pays for the other's writes), on new database files, and the fastest counts. Prints the
+// load average, both best times with their medians and the ratio submission / raw of the best
+// times (goal at most 1.2x).
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -48,7 +52,7 @@ using console::g_console;
 constexpr int SERVERS = 10;
 constexpr int CLIENTS_PER_SERVER = 999;
 constexpr int NODES = SERVERS * (1 + CLIENTS_PER_SERVER);
-constexpr int ROUNDS = 5;
+constexpr int ROUNDS = 11;
 constexpr const char* PASSWORD = "BENCH";
 constexpr const char* JOB_DIR = "\\KELVAN\\JOBS\\SD0001";
 constexpr const char* JOB_FILE = "\\KELVAN\\JOBS\\SD0001\\SD0001.JCF";
@@ -93,9 +97,19 @@ bool MakeWorld(char& drive) {
          WriteRecords(JOB_FILE, common::JOB_CONTROL_LAYOUT, {job});
 }
 
-// Fresh, empty status databases as the installer makes them.
+void RemoveDatabase(const fs::path& path) {
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path.string() + suffix);
+}
+
+// New, empty status databases as the installer makes them on a new server: created over the last
+// round's, NODES.DAT would reuse the free pages of its dropped rows and the raw side would not.
 bool FreshDatabases(char drive) {
   console::DbReset();
+  for (const char* name : {common::NODES_DB_FILE, common::REPORTS_DB_FILE}) {
+    dos::ResolvedPath path;
+    if (dos::ResolvePath(common::DatabasePath(drive, name), path, dos::ResolveFor::Create) != dos::DOS_OK) return false;
+    RemoveDatabase(path.hostPath);
+  }
   return installer::CreateNodesDb(drive) == RCT_STATUS_OK && installer::CreateReportsDb(drive) == RCT_STATUS_OK;
 }
 
@@ -149,7 +163,7 @@ bool Check(int rc, sqlite3* db) {
 
 // The same node rows in the record manager's schema on one connection, a transaction per row.
 double TimeRawInserts(const fs::path& path) {
-  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path.string() + suffix);
+  RemoveDatabase(path);
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK)
@@ -231,22 +245,42 @@ int main() {
     application.MakeWindow(main);
     dos::ResolvedPath raw;
     dos::ResolvePath("\\KELVAN\\KVDB\\RAW.DB", raw, dos::ResolveFor::Create);
-    double submission = -1, sqlite = -1;
-    auto best = [](double& kept, double now) { kept = kept < 0 ? now : std::min(kept, now); };
-    bool ok = true;
+    const std::string loadBefore = bench::LoadAverageText();
+    std::vector<double> submissions, raws;
+    // The writes of one run are on disk before the next starts.
+    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    auto settle = [folderFd] {
+      if (folderFd >= 0) syncfs(folderFd);
+    };
+    bool ok = folderFd >= 0;
     for (int round = 0; ok && round < ROUNDS; ++round) {
-      const double s = TimeSubmission(main->HWindow, drive);
-      const double r = TimeRawInserts(raw.hostPath);
+      double s = -1, r = -1;
+      settle();
+      if (round % 2 == 0) {
+        s = TimeSubmission(main->HWindow, drive);
+        settle();
+        r = TimeRawInserts(raw.hostPath);
+      } else {
+        r = TimeRawInserts(raw.hostPath);
+        settle();
+        s = TimeSubmission(main->HWindow, drive);
+      }
       ok = s > 0 && r > 0;
-      best(submission, s);
-      best(sqlite, r);
+      submissions.push_back(s);
+      raws.push_back(r);
     }
+    if (folderFd >= 0) close(folderFd);
     if (ok) {
-      std::printf("submission of a job to %d nodes %.1f ms (%.1f us a node)\n", NODES, submission,
-                  submission * 1000 / NODES);
-      std::printf("raw SQLite, the same rows committed one by one %.1f ms (%.1f us a row)\n", sqlite,
-                  sqlite * 1000 / NODES);
-      std::printf("ratio submission/raw %.2fx (goal at most 1.2x)\n", submission / sqlite);
+      std::sort(submissions.begin(), submissions.end());
+      std::sort(raws.begin(), raws.end());
+      const double submission = submissions.front(), sqlite = raws.front();
+      std::printf("%s before, %s after\n", loadBefore.c_str(), bench::LoadAverageText().c_str());
+      std::printf("submission of a job to %d nodes %.1f ms (%.1f us a node), median of %d runs %.1f ms\n", NODES,
+                  submission, submission * 1000 / NODES, ROUNDS, submissions[ROUNDS / 2]);
+      std::printf("raw SQLite, the same rows committed one by one %.1f ms (%.1f us a row), median %.1f ms\n", sqlite,
+                  sqlite * 1000 / NODES, raws[ROUNDS / 2]);
+      std::printf("ratio submission/raw %.2fx (goal at most 1.2x), of the medians %.2fx\n", submission / sqlite,
+                  submissions[ROUNDS / 2] / raws[ROUNDS / 2]);
       exitCode = 0;
     }
   }
