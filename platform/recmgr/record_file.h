@@ -152,7 +152,7 @@ class TRecordFile {
   bool readOnly_ = false;
   TFileDefinition definition_;
   int schemaVersion_ = -1;
-  // The data version after our last committed transaction, while `quiet_`.
+  // While `quiet_`: the data version as of our last checked begin or our last commit after it.
   bool quiet_ = false;
   unsigned quietVersion_ = 0;
   // The highest seq holds a record, not a tombstone: no delete is needed before an insert.
