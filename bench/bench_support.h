@@ -1,9 +1,10 @@
-// Small helpers the benchmarks share: elapsed times, numbered names and record files written
-// through the DOS layer.
+// Small helpers the benchmarks share: elapsed times, numbered names, record files written through
+// the DOS layer and the machine's load.
 #pragma once
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,15 @@ bool WriteRecords(const std::string& path, const codec::Layout<R, N>& layout, co
   for (const R& record : records)
     if (codec::WriteRecord(file, layout, record) != dos::DOS_OK) return false;
   return file.Close() == dos::DOS_OK;
+}
+
+// "load average 1.23 0.98 0.75 (1, 5, 15 min)": other work on the machine skews every figure.
+inline std::string LoadAverageText() {
+  double load[3] = {};
+  if (getloadavg(load, 3) != 3) return "load average unknown";
+  char text[96];
+  std::snprintf(text, sizeof text, "load average %.2f %.2f %.2f (1, 5, 15 min)", load[0], load[1], load[2]);
+  return text;
 }
 
 }  // namespace bench

@@ -7,17 +7,23 @@
 // Against it, in the same run, raw SQLite on one connection doing what the record manager's storage
 // needs for each of the same rows, committed one by one: BEGIN IMMEDIATE, the unique key's probe,
 // the insert of the record and of its key row, COMMIT, with the record manager's schema, page size
-// and pragmas, and the connection closed at the end as NODES.DAT is. Each is run five times, turn
-// about, on fresh databases, and the fastest counts. Prints both times and the ratio
-// submission / raw (goal at most 1.2x).
+// and pragmas, and the connection closed at the end as NODES.DAT is. Each is run 21 times, turn
+// about (which goes first changes every round, and the file system is synced before each run, so
+// neither pays for the other's writes), on new database files, and the fastest counts. Prints the
+// load average, both best times with their medians, the CPU times likewise, and last the ratio
+// submission / raw of the best times (goal at most 1.2x).
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -48,7 +54,7 @@ using console::g_console;
 constexpr int SERVERS = 10;
 constexpr int CLIENTS_PER_SERVER = 999;
 constexpr int NODES = SERVERS * (1 + CLIENTS_PER_SERVER);
-constexpr int ROUNDS = 5;
+constexpr int ROUNDS = 21;
 constexpr const char* PASSWORD = "BENCH";
 constexpr const char* JOB_DIR = "\\KELVAN\\JOBS\\SD0001";
 constexpr const char* JOB_FILE = "\\KELVAN\\JOBS\\SD0001\\SD0001.JCF";
@@ -93,9 +99,19 @@ bool MakeWorld(char& drive) {
          WriteRecords(JOB_FILE, common::JOB_CONTROL_LAYOUT, {job});
 }
 
-// Fresh, empty status databases as the installer makes them.
+void RemoveDatabase(const fs::path& path) {
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path.string() + suffix);
+}
+
+// New, empty status databases as the installer makes them on a new server: created over the last
+// round's, NODES.DAT would reuse the free pages of its dropped rows and the raw side would not.
 bool FreshDatabases(char drive) {
   console::DbReset();
+  for (const char* name : {common::NODES_DB_FILE, common::REPORTS_DB_FILE}) {
+    dos::ResolvedPath path;
+    if (dos::ResolvePath(common::DatabasePath(drive, name), path, dos::ResolveFor::Create) != dos::DOS_OK) return false;
+    RemoveDatabase(path.hostPath);
+  }
   return installer::CreateNodesDb(drive) == RCT_STATUS_OK && installer::CreateReportsDb(drive) == RCT_STATUS_OK;
 }
 
@@ -115,8 +131,30 @@ long CountNodeRows(char drive) {
   return rows;
 }
 
-double TimeSubmission(HWND mainWindow, char drive) {
-  if (!FreshDatabases(drive)) return -1;
+// Wall and CPU time of one run, in milliseconds; -1 when it failed. The CPU time (user and system)
+// leaves out the waits for a CPU and for the disk that other work on the machine causes.
+struct TRunTime {
+  double wall = -1;
+  double cpu = -1;
+};
+
+double CpuMillisecondsNow() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+class TStopwatch {
+ public:
+  TRunTime Stop() const { return {MillisecondsSince(wallStart_), CpuMillisecondsNow() - cpuStart_}; }
+
+ private:
+  Clock::time_point wallStart_ = Clock::now();
+  double cpuStart_ = CpuMillisecondsNow();
+};
+
+TRunTime TimeSubmission(HWND mainWindow, char drive) {
+  if (!FreshDatabases(drive)) return {};
   std::tm time{};
   time.tm_year = 126;
   time.tm_mon = 11;
@@ -126,17 +164,17 @@ double TimeSubmission(HWND mainWindow, char drive) {
   const std::string text = std::string("\"") + JOB_FILE + "\" has been submitted for distribution.";
   ui::THeadlessDriver driver({ui::ExpectMessageBox(text, "Information", IDOK)});
   driver.Attach();
-  auto start = Clock::now();
+  const TStopwatch stopwatch;
   const KrResult rc = console::SubmitDistributionJob(mainWindow, JOB_FILE, time);
-  const double elapsed = MillisecondsSince(start);
+  const TRunTime elapsed = stopwatch.Stop();
   driver.Detach();
   if (rc != KR_SUCCESS || !driver.Finished()) {
     std::fprintf(stderr, "submission failed: %u, next step %s\n", static_cast<unsigned>(rc), driver.NextStepText().c_str());
-    return -1;
+    return {};
   }
   if (long rows = CountNodeRows(drive); rows != NODES) {
     std::fprintf(stderr, "%ld node rows, not %d\n", rows, NODES);
-    return -1;
+    return {};
   }
   return elapsed;
 }
@@ -148,12 +186,12 @@ bool Check(int rc, sqlite3* db) {
 }
 
 // The same node rows in the record manager's schema on one connection, a transaction per row.
-double TimeRawInserts(const fs::path& path) {
-  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path.string() + suffix);
+TRunTime TimeRawInserts(const fs::path& path) {
+  RemoveDatabase(path);
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK)
-    return -1;
+    return {};
   bool ok = Check(sqlite3_exec(db,
                                "PRAGMA page_size=2048; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
                                "PRAGMA wal_autocheckpoint=8000;"
@@ -174,7 +212,7 @@ double TimeRawInserts(const fs::path& path) {
     return Check(rc, db);
   };
   std::vector<std::uint8_t> row(common::NODE_RECORD_LAYOUT.size);
-  auto start = Clock::now();
+  const TStopwatch stopwatch;
   for (int s = 0; ok && s < SERVERS; ++s) {
     for (int c = -1; ok && c < CLIENTS_PER_SERVER; ++c) {
       common::NodeRecord node;
@@ -201,8 +239,8 @@ double TimeRawInserts(const fs::path& path) {
   // Closed, as the submission closes NODES.DAT: the last connection's close writes the rows back.
   for (sqlite3_stmt* statement : {begin, probe, record, key, commit}) sqlite3_finalize(statement);
   ok = Check(sqlite3_close(db), nullptr) && ok;
-  const double elapsed = MillisecondsSince(start);
-  return ok ? elapsed : -1;
+  const TRunTime elapsed = stopwatch.Stop();
+  return ok ? elapsed : TRunTime{};
 }
 
 }  // namespace
@@ -231,22 +269,56 @@ int main() {
     application.MakeWindow(main);
     dos::ResolvedPath raw;
     dos::ResolvePath("\\KELVAN\\KVDB\\RAW.DB", raw, dos::ResolveFor::Create);
-    double submission = -1, sqlite = -1;
-    auto best = [](double& kept, double now) { kept = kept < 0 ? now : std::min(kept, now); };
-    bool ok = true;
+    const std::string loadBefore = bench::LoadAverageText();
+    std::vector<TRunTime> submissions, raws;
+    // The writes of one run are on disk before the next starts.
+    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    auto settle = [folderFd] {
+      if (folderFd >= 0) syncfs(folderFd);
+    };
+    bool ok = folderFd >= 0;
     for (int round = 0; ok && round < ROUNDS; ++round) {
-      const double s = TimeSubmission(main->HWindow, drive);
-      const double r = TimeRawInserts(raw.hostPath);
-      ok = s > 0 && r > 0;
-      best(submission, s);
-      best(sqlite, r);
+      TRunTime s, r;
+      settle();
+      if (round % 2 == 0) {
+        s = TimeSubmission(main->HWindow, drive);
+        settle();
+        r = TimeRawInserts(raw.hostPath);
+      } else {
+        r = TimeRawInserts(raw.hostPath);
+        settle();
+        s = TimeSubmission(main->HWindow, drive);
+      }
+      ok = s.wall > 0 && r.wall > 0;
+      submissions.push_back(s);
+      raws.push_back(r);
     }
+    if (folderFd >= 0) close(folderFd);
     if (ok) {
-      std::printf("submission of a job to %d nodes %.1f ms (%.1f us a node)\n", NODES, submission,
-                  submission * 1000 / NODES);
-      std::printf("raw SQLite, the same rows committed one by one %.1f ms (%.1f us a row)\n", sqlite,
-                  sqlite * 1000 / NODES);
-      std::printf("ratio submission/raw %.2fx (goal at most 1.2x)\n", submission / sqlite);
+      // The fastest and the median of each side, by wall time and by CPU time.
+      auto ranked = [](std::vector<TRunTime> runs, double TRunTime::*time) {
+        std::vector<double> times;
+        for (const TRunTime& run : runs) times.push_back(run.*time);
+        std::sort(times.begin(), times.end());
+        return std::pair{times.front(), times[times.size() / 2]};
+      };
+      const auto [submission, submissionMedian] = ranked(submissions, &TRunTime::wall);
+      const auto [sqlite, sqliteMedian] = ranked(raws, &TRunTime::wall);
+      const auto [submissionCpu, submissionCpuMedian] = ranked(submissions, &TRunTime::cpu);
+      const auto [sqliteCpu, sqliteCpuMedian] = ranked(raws, &TRunTime::cpu);
+      std::printf("%s before, %s after\n", loadBefore.c_str(), bench::LoadAverageText().c_str());
+      std::printf("submission of a job to %d nodes %.1f ms (%.1f us a node), median of %d runs %.1f ms\n", NODES,
+                  submission, submission * 1000 / NODES, ROUNDS, submissionMedian);
+      std::printf("raw SQLite, the same rows committed one by one %.1f ms (%.1f us a row), median %.1f ms\n", sqlite,
+                  sqlite * 1000 / NODES, sqliteMedian);
+      std::printf("CPU time: submission %.1f ms (median %.1f), raw SQLite %.1f ms (median %.1f), ratio %.2fx\n",
+                  submissionCpu, submissionCpuMedian, sqliteCpu, sqliteCpuMedian, submissionCpu / sqliteCpu);
+      // The two runs of a round share the machine's state of the moment.
+      std::vector<double> roundRatios;
+      for (int round = 0; round < ROUNDS; ++round) roundRatios.push_back(submissions[round].wall / raws[round].wall);
+      std::sort(roundRatios.begin(), roundRatios.end());
+      std::printf("ratio submission/raw %.2fx (goal at most 1.2x), of the medians %.2fx, median of the rounds' %.2fx\n",
+                  submission / sqlite, submissionMedian / sqliteMedian, roundRatios[ROUNDS / 2]);
       exitCode = 0;
     }
   }

@@ -136,28 +136,40 @@ class TRecordFile::TTransaction {
  public:
   explicit TTransaction(TRecordFile& file) : file_(file) {}
   ~TTransaction() {
-    if (open_ && !sqlite3_get_autocommit(file_.db_)) sqlite3_exec(file_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!open_) return;
+    // What was known at the begin holds after a rollback too: the file is as it was then.
+    if (!sqlite3_get_autocommit(file_.db_)) sqlite3_exec(file_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   TTransaction(const TTransaction&) = delete;
   TTransaction& operator=(const TTransaction&) = delete;
 
   RctStatus Begin(bool write, bool checkSchema = true) {
+    // What a transaction without the check changes is not known to it.
+    checked_ = checkSchema;
+    if (!checked_) file_.quiet_ = false;
     RctStatus status = file_.Execute(write ? SLOT_BEGIN_IMMEDIATE : SLOT_BEGIN);
     if (status != RCT_STATUS_OK) return status;
     open_ = true;
-    return checkSchema ? file_.CheckSchema() : RCT_STATUS_OK;
+    return checkSchema ? file_.CheckSchema(write) : RCT_STATUS_OK;
   }
   RctStatus Commit() {
     recmgr::CommitCrashPoint();
     RctStatus status = file_.Execute(SLOT_COMMIT);
     recmgr::CommitCrashPoint();
-    if (status == RCT_STATUS_OK) open_ = false;
+    if (status != RCT_STATUS_OK) {
+      file_.quiet_ = false;
+      return status;
+    }
+    open_ = false;
+    // Our own commit moved the data version on.
+    if (checked_) file_.NoteQuiet();
     return status;
   }
 
  private:
   TRecordFile& file_;
   bool open_ = false;
+  bool checked_ = false;
 };
 
 TRecordFile::TRecordFile(sqlite3* db, bool readOnly) : db_(db), readOnly_(readOnly) {}
@@ -366,7 +378,18 @@ RctStatus TRecordFile::LoadDefinition() {
   return RCT_STATUS_OK;
 }
 
-RctStatus TRecordFile::CheckSchema() {
+bool TRecordFile::ReadDataVersion(unsigned& version) const {
+  return sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version) == SQLITE_OK;
+}
+
+void TRecordFile::NoteQuiet() { quiet_ = ReadDataVersion(quietVersion_); }
+
+RctStatus TRecordFile::CheckSchema(bool started) {
+  // The data version shows other connections' commits once the file has been looked at: a
+  // BEGIN IMMEDIATE does, a plain BEGIN leaves it to the first statement.
+  unsigned dataVersion = 0;
+  bool versioned = started && ReadDataVersion(dataVersion);
+  if (versioned && quiet_ && dataVersion == quietVersion_) return RCT_STATUS_OK;
   sqlite3_stmt* statement = nullptr;
   if (RctStatus status = Prepare(SLOT_SCHEMA_VERSION, statement); status != RCT_STATUS_OK) return status;
   int version = 0;
@@ -376,16 +399,24 @@ RctStatus TRecordFile::CheckSchema() {
     if (rc != SQLITE_ROW) return StatusOf(rc);
     version = sqlite3_column_int(statement, 0);
   }
-  if (version == schemaVersion_) return RCT_STATUS_OK;
-  // The file was created (again) since we last looked: its keys may differ, its records are new.
-  for (std::size_t slot = GENERAL_SLOTS; slot < statements_.size(); ++slot) {
-    sqlite3_finalize(statements_[slot]);
-    statements_[slot] = nullptr;
+  if (!started) versioned = ReadDataVersion(dataVersion);
+  // Another connection may have deleted the highest record since.
+  if (!versioned || !quiet_ || dataVersion != quietVersion_) topIsRecord_ = false;
+  quiet_ = false;
+  if (version != schemaVersion_) {
+    // The file was created (again) since we last looked: its keys may differ, its records are new.
+    for (std::size_t slot = GENERAL_SLOTS; slot < statements_.size(); ++slot) {
+      sqlite3_finalize(statements_[slot]);
+      statements_[slot] = nullptr;
+    }
+    position_ = TPosition{};
+    DropReadAhead();
+    if (RctStatus status = LoadDefinition(); status != RCT_STATUS_OK) return status;
+    schemaVersion_ = version;
   }
-  position_ = TPosition{};
-  DropReadAhead();
-  if (RctStatus status = LoadDefinition(); status != RCT_STATUS_OK) return status;
-  schemaVersion_ = version;
+  // The file as of this begin is known; a rollback leaves it so.
+  quiet_ = versioned;
+  quietVersion_ = dataVersion;
   return RCT_STATUS_OK;
 }
 
@@ -460,13 +491,14 @@ RctStatus TRecordFile::Insert(int keyNumber, std::span<const std::uint8_t> recor
   }
   if ((status = ExecuteOnRecord(SLOT_INSERT_RECORD, 0, record)) != RCT_STATUS_OK) return status;
   const std::int64_t seq = sqlite3_last_insert_rowid(db_);
-  // The tombstone that kept the sequence from going back is just below the new record.
-  if ((status = ExecuteOnRecord(SLOT_DROP_TOMBSTONE, seq - 1)) != RCT_STATUS_OK) return status;
+  // The tombstone that kept the sequence from going back is just below the new record, if there is one.
+  if (!topIsRecord_ && (status = ExecuteOnRecord(SLOT_DROP_TOMBSTONE, seq - 1)) != RCT_STATUS_OK) return status;
   for (std::size_t k = 0; k < keys.size(); ++k) {
     if (states[k].null) continue;
     if ((status = ChangeKeyEntry(true, static_cast<int>(k), states[k].encoding, seq)) != RCT_STATUS_OK) return status;
   }
   if ((status = transaction.Commit()) != RCT_STATUS_OK) return status;
+  topIsRecord_ = true;
   position_ = TPosition{keyNumber, std::move(states[keyNumber].encoding), seq, true};
   return RCT_STATUS_OK;
 }
@@ -524,8 +556,10 @@ RctStatus TRecordFile::Delete() {
   if (!found) return RCT_STATUS_RECORD_CHANGED;
   if ((status = ExecuteOnRecord(SLOT_DELETE_RECORD, position_.seq)) != RCT_STATUS_OK) return status;
   // The newest record: its row stays as a tombstone so that the next insert does not take its seq.
-  if (sqlite3_changes(db_) == 0 && (status = ExecuteOnRecord(SLOT_BURY_RECORD, position_.seq)) != RCT_STATUS_OK)
-    return status;
+  if (sqlite3_changes(db_) == 0) {
+    topIsRecord_ = false;
+    if ((status = ExecuteOnRecord(SLOT_BURY_RECORD, position_.seq)) != RCT_STATUS_OK) return status;
+  }
   const auto& keys = definition_.keys;
   for (std::size_t k = 0; k < keys.size(); ++k) {
     TKeyState state;

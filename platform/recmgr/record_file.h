@@ -11,6 +11,15 @@
 // data (in no key) until the next insert, which takes the seq above it and drops the tombstone.
 // That costs nothing per insert, where a sequence table would cost a page written per insert.
 //
+// What a connection has seen of its file holds while no other connection commits. SQLite's data
+// version of the file moves on with every commit, which it notices at a begin for another
+// connection's and at the commit for our own; it is noted at each checked begin and after each of
+// our commits. The same version at the next write's begin means nothing else was committed in
+// between: the schema is the one last checked and the highest seq is as our last write left it, so
+// neither the schema check nor, after an insert, the tombstone's delete is run. Any other version
+// (or none) means both are run. A read still checks the schema: its plain BEGIN has not looked at
+// the file, and the check is what first does.
+//
 // The position is (key number, encoding, seq) of the current record. It survives the record's
 // deletion, so next and previous go on from where the record was. Another process recreating the
 // file changes its schema; the next operation notices, reloads the definition and drops the
@@ -113,7 +122,11 @@ class TRecordFile {
   RctStatus Configure();
   RctStatus Recreate(const TFileDefinition& definition);
   RctStatus LoadDefinition();
-  RctStatus CheckSchema();
+  // `started`: the transaction has already read the file (BEGIN IMMEDIATE).
+  RctStatus CheckSchema(bool started);
+  // SQLite's data version of the file, as of the current or last transaction.
+  bool ReadDataVersion(unsigned& version) const;
+  void NoteQuiet();
   RctStatus Prepare(std::size_t slot, sqlite3_stmt*& statement);
   RctStatus Execute(std::size_t slot);
   void FinalizeAll();
@@ -139,6 +152,11 @@ class TRecordFile {
   bool readOnly_ = false;
   TFileDefinition definition_;
   int schemaVersion_ = -1;
+  // While `quiet_`: the data version as of our last checked begin or our last commit after it.
+  bool quiet_ = false;
+  unsigned quietVersion_ = 0;
+  // The highest seq holds a record, not a tombstone: no delete is needed before an insert.
+  bool topIsRecord_ = false;
   TPosition position_;
   std::vector<sqlite3_stmt*> statements_;
   sqlite3_file* walFile_ = nullptr;  // the database file, when in WAL mode

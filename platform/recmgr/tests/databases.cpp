@@ -1,6 +1,8 @@
 // The six distribution databases and the call wrappers of the record manager's tests.
 #include "platform/recmgr/tests/databases.h"
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <unistd.h>
 
@@ -157,6 +159,21 @@ std::vector<TBytes> Scan(TBlock& block, std::int8_t keyNumber, bool backwards) {
     got = Get(block, backwards ? RCT_OP_GET_PREVIOUS : RCT_OP_GET_NEXT, keyNumber);
   }
   return records;
+}
+
+TStoredRows StoredRows(const std::string& dosPath) {
+  TStoredRows rows;
+  dos::ResolvedPath resolved;
+  if (dos::ResolvePath(dosPath, resolved, dos::ResolveFor::Existing) != dos::DOS_OK) return rows;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* select = nullptr;
+  if (sqlite3_open_v2(resolved.hostPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "SELECT seq, data IS NULL FROM records ORDER BY seq", -1, &select, nullptr) == SQLITE_OK)
+    while (sqlite3_step(select) == SQLITE_ROW)
+      rows.emplace_back(sqlite3_column_int64(select, 0), sqlite3_column_int(select, 1) != 0);
+  sqlite3_finalize(select);
+  sqlite3_close(db);
+  return rows;
 }
 
 std::filesystem::path WorkstationForTests() {

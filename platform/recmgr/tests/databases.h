@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/codec/codec.h"
@@ -123,6 +124,11 @@ TGot Get(TBlock& block, std::uint16_t operation, std::int8_t keyNumber, TBytes k
 
 // Every record in key order (get-first, get-next), or reversed (get-last, get-previous).
 std::vector<TBytes> Scan(TBlock& block, std::int8_t keyNumber, bool backwards = false);
+
+// The rows of a file's records table as stored, read with SQLite itself: each seq in order and
+// whether its row is a tombstone.
+using TStoredRows = std::vector<std::pair<std::int64_t, bool>>;
+TStoredRows StoredRows(const std::string& dosPath);
 
 // ---- places --------------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
-// The record manager shared between processes: two writers at once with a reader watching, and
-// a writer killed with SIGKILL in the middle of its inserts, again and again.
+// The record manager shared between processes: two writers at once with a reader watching, a
+// writer killed with SIGKILL in the middle of its inserts, again and again, and what another
+// process changes under a file held open.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "platform/recmgr/recmgr.h"
 #include "platform/recmgr/tests/databases.h"
@@ -20,10 +22,13 @@ namespace {
 class THelper {
  public:
   THelper(const std::string& path, std::uint16_t job, long first, long count, const char* faults = nullptr,
-          const char* crashAt = nullptr) {
+          const char* crashAt = nullptr)
+      : THelper({"insert", path, std::to_string(job), std::to_string(first), std::to_string(count)}, faults, crashAt) {}
+  // Any of the helper's commands.
+  explicit THelper(std::vector<std::string> args, const char* faults = nullptr, const char* crashAt = nullptr) {
     const char* binDir = std::getenv("KV_BIN_DIR");
-    std::string program = std::string(binDir ? binDir : ".") + "/recmgr_test_helper";
-    std::string args[] = {program, "insert", path, std::to_string(job), std::to_string(first), std::to_string(count)};
+    const std::string program = std::string(binDir ? binDir : ".") + "/recmgr_test_helper";
+    args.insert(args.begin(), program);
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -33,10 +38,10 @@ class THelper {
       dup2(fds[1], STDOUT_FILENO);
       close(fds[0]);
       close(fds[1]);
-      char* argv[7];
-      for (int i = 0; i < 6; ++i) argv[i] = args[i].data();
-      argv[6] = nullptr;
-      execv(program.c_str(), argv);
+      std::vector<char*> argv;
+      for (auto& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
       _exit(127);
     }
     close(fds[1]);
@@ -244,6 +249,37 @@ TEST_F(SharedFile, AWriterKilledAtEachCommitPointLosesNoAcknowledgedRowAndTheNex
   }
   EXPECT_TRUE(finished) << "a run past its last commit";
   EXPECT_GE(crashes, 2 * ROWS) << "a point before and after each insert's commit";
+}
+
+// A block held open for writing, as the submission holds NODES.DAT: what another process commits
+// between two of its inserts is taken into account by the next one.
+TEST_F(SharedFile, InsertsOfAnOpenBlockSeeWhatAnotherProcessChanged) {
+  auto run = [](std::vector<std::string> args) {
+    THelper helper(std::move(args));
+    return WEXITSTATUS(helper.Wait());
+  };
+  TBlock block;
+  ASSERT_EQ(OpenFile(block, path_), RCT_STATUS_OK);
+  for (long i = 0; i < 3; ++i) ASSERT_EQ(Insert(block, NodeRow(1, i)), RCT_STATUS_OK);
+
+  // The newest row deleted elsewhere leaves a tombstone: the next insert takes the seq above it and
+  // drops it; a row deleted from the middle leaves none.
+  ASSERT_EQ(run({"delete", path_, "1", "2"}), 0);
+  ASSERT_EQ(Insert(block, NodeRow(1, 3)), RCT_STATUS_OK);
+  ASSERT_EQ(run({"delete", path_, "1", "1"}), 0);
+  ASSERT_EQ(Insert(block, NodeRow(1, 4)), RCT_STATUS_OK);
+  EXPECT_EQ(StoredRows(path_), (TStoredRows{{1, false}, {4, false}, {5, false}}));
+  EXPECT_EQ(ReadAll()[1], (std::vector<long>{0, 3, 4}));
+
+  // Created anew elsewhere as another file: the next insert goes by the new definition.
+  ASSERT_EQ(run({"create-reports", path_}), 0);
+  EXPECT_EQ(Insert(block, NodeRow(1, 5)), RCT_STATUS_INVALID_RECORD_LENGTH);
+  ASSERT_EQ(Insert(block, ReportBytes(7, "PKG")), RCT_STATUS_OK);
+  const std::vector<TBytes> reports = Scan(block, 0);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(DecodeReport(reports[0]).jobNumber, 7);
+  EXPECT_EQ(StoredRows(path_), (TStoredRows{{1, false}}));
+  EXPECT_EQ(CloseFile(block), RCT_STATUS_OK);
 }
 
 // A program run as a process takes its faults from the environment.

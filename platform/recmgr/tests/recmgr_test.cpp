@@ -244,6 +244,40 @@ TEST_F(RecordManager, ScanGoesOnAfterDeletingTheCurrentRecord) {
   EXPECT_EQ(NodeNames({previous.record}), std::vector<std::string>{"3:A:"});
 }
 
+// Deleting the newest record leaves its row as a tombstone, so that its seq is never given again;
+// the insert after it drops the tombstone, whatever was deleted in between.
+TEST_F(RecordManager, DeletedNewestRecordLeavesATombstoneUntilTheNextInsert) {
+  enum TOp { INSERT, DELETE_FIRST, DELETE_LAST };
+  struct TStep {
+    TOp op;
+    std::uint16_t job;
+    TStoredRows after;
+  };
+  const TStep steps[] = {
+      {INSERT, 1, {{1, false}}},
+      {INSERT, 2, {{1, false}, {2, false}}},
+      {DELETE_LAST, 0, {{1, false}, {2, true}}},
+      {INSERT, 3, {{1, false}, {3, false}}},
+      {DELETE_LAST, 0, {{1, false}, {3, true}}},
+      {DELETE_FIRST, 0, {{3, true}}},
+      {INSERT, 4, {{4, false}}},
+      {INSERT, 5, {{4, false}, {5, false}}},
+  };
+  TBlock block;
+  CreateOpen(block, "REPORTS.DAT", ReportsSpec());
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    const TStep& step = steps[i];
+    if (step.op == INSERT) {
+      ASSERT_EQ(Insert(block, ReportBytes(step.job, "")), RCT_STATUS_OK);
+    } else {
+      ASSERT_EQ(Get(block, step.op == DELETE_FIRST ? RCT_OP_GET_FIRST : RCT_OP_GET_LAST, 0).status, RCT_STATUS_OK);
+      ASSERT_EQ(Delete(block), RCT_STATUS_OK);
+    }
+    EXPECT_EQ(StoredRows(Path("REPORTS.DAT")), step.after);
+  }
+}
+
 TEST_F(RecordManager, UpdatesKeepThePositionAndRespectModifiableKeys) {
   TBlock block;
   CreateOpen(block, "NODES.DAT", NodesSpec());
