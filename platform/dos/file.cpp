@@ -77,10 +77,11 @@ DosResult WriteRaw(int fd, const char* buffer, std::size_t count, std::size_t& d
 // descriptor opened.
 DosResult OpenResolved(const detail::TResolvedEntry& entry, int flags, std::uint16_t mode, detail::TFd& fd,
                        struct stat& st) {
-  detail::TFd parent;
+  detail::TFd opened;
+  int parent = -1;
   std::string leaf;
-  if (DosResult rc = detail::TakeParent(entry, parent, leaf); rc != DOS_OK) return rc;
-  fd = detail::TFd(::openat(parent.Get(), leaf.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  if (DosResult rc = detail::TakeParent(entry, opened, parent, leaf); rc != DOS_OK) return rc;
+  fd = detail::TFd(::openat(parent, leaf.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
   if (fd.Get() < 0) return detail::FromErrno(errno);
   if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return DOSERR_ACCESS_DENIED;
   // Back to blocking: F_SETFL changes only the status flags, and none but O_NONBLOCK was asked for.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,17 @@ class TFd {
 // the directory.
 std::string FindNameIgnoringCase(int dirFd, std::string_view wanted);
 
+// ---- path watches ---------------------------------------------------------------------------
+
+// Sets a watch on a plain absolute host path (no links, "." or ".." on the way): 0 when none can
+// be had. `content` also ends it when the entry is written or made.
+std::uint64_t WatchPath(const std::string& path, bool content);
+// True while nothing along the watched path was renamed, removed or replaced since the watch was
+// set (by any process); false for watch 0. Costs no walk of the path.
+bool PathUnchanged(std::uint64_t watch);
+// True when realpath gives `path` back as it is: the only paths worth a watch.
+bool IsRealPath(const std::string& path);
+
 // ---- drives and resolution ------------------------------------------------------------------
 
 // The host root of a drive letter (upper-case), or false when the letter is no drive. `tag`, when
@@ -103,8 +115,8 @@ struct TResolvedEntry {
   std::vector<std::string> real;    // real components below rootReal, last one the entry itself
   struct stat st {};                // valid when pub.exists
   // The directory holding the entry as the resolution reached it without links, when it did
-  // (TakeParent hands it on once instead of walking again).
-  mutable TFd heldParent;
+  // (TakeParent hands it on instead of walking again); shared with the resolution's cache.
+  std::shared_ptr<const TFd> heldParent;
 };
 
 DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out);
@@ -114,9 +126,10 @@ DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out);
 // (DOSERR_ACCESS_DENIED).
 DosResult OpenParent(const TResolvedEntry& entry, TFd& parent, std::string& leaf);
 
-// The directory the resolution held, handed on once; else OpenParent. An open made right after
-// its resolution reaches the very directory the resolution looked in, wherever it was moved since.
-DosResult TakeParent(const TResolvedEntry& entry, TFd& parent, std::string& leaf);
+// The directory the resolution held (`parentFd`, kept by the entry); else OpenParent into
+// `opened`. An open made right after its resolution reaches the very directory the resolution
+// looked in, wherever it was moved since.
+DosResult TakeParent(const TResolvedEntry& entry, TFd& opened, int& parentFd, std::string& leaf);
 
 // Stats `name` in a real directory below `rootReal`; a link is followed only when it stays inside.
 // Returns false for a missing entry or a link that leaves the root.

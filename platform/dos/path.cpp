@@ -58,38 +58,95 @@ bool RealPathOf(int fd, const fs::path& path, std::string& real) {
   return RealPath(path, real);
 }
 
+int OpenParentNoLinks(int at, const std::vector<std::string>& parts);
+
 // A drive root held open between calls, with its identity and real path.
 struct TRootHandle {
   TFd fd;
   dev_t dev = 0;
   ino_t ino = 0;
   std::string real;
+  std::uint64_t watch = 0;  // of the root's path, when that is its real path
 };
 
 // The open directory of a drive root, kept per root path: while the path still names the
-// directory that was opened (one stat of it), the descriptor is used again, so a root that was
-// moved, removed or replaced by another folder is opened anew. The held descriptor keeps its
-// inode alive, so a new folder at the path can never carry the same number. `st` is the root's
-// stat.
-std::shared_ptr<const TRootHandle> HeldRoot(const fs::path& root, struct stat& st) {
+// directory that was opened, the descriptor is used again, so a root that was moved, removed or
+// replaced by another folder is opened anew. A root whose path is its real path is kept by a
+// watch of the path (no walk); any other by one stat of it. The held descriptor keeps its inode
+// alive, so a new folder at the path can never carry the same number. `st`, when given, gets the
+// root's stat.
+std::shared_ptr<const TRootHandle> HeldRoot(const fs::path& root, struct stat* st) {
   static std::mutex mutex;
   static std::unordered_map<std::string, std::shared_ptr<const TRootHandle>> held;
-  if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  struct stat seen {};
   {
     std::lock_guard lock(mutex);
     auto it = held.find(root.native());
-    if (it != held.end() && it->second->dev == st.st_dev && it->second->ino == st.st_ino) return it->second;
+    if (it != held.end() && it->second->watch != 0) {
+      if (PathUnchanged(it->second->watch) && (st == nullptr || ::fstat(it->second->fd.Get(), st) == 0))
+        return it->second;
+    } else if (it != held.end()) {
+      if (::stat(root.c_str(), &seen) != 0 || !S_ISDIR(seen.st_mode)) return nullptr;
+      if (it->second->dev == seen.st_dev && it->second->ino == seen.st_ino) {
+        if (st != nullptr) *st = seen;
+        return it->second;
+      }
+    }
   }
+  // Watched before it is opened: a change from here on ends the watch.
+  const std::uint64_t watch = WatchPath(root.native(), false);
+  if (::stat(root.c_str(), &seen) != 0 || !S_ISDIR(seen.st_mode)) return nullptr;
   auto handle = std::make_shared<TRootHandle>();
   handle->fd = TFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (handle->fd.Get() < 0 || ::fstat(handle->fd.Get(), &st) != 0 || !RealPathOf(handle->fd.Get(), root, handle->real))
+  if (handle->fd.Get() < 0 || ::fstat(handle->fd.Get(), &seen) != 0 || !RealPathOf(handle->fd.Get(), root, handle->real))
     return nullptr;
-  handle->dev = st.st_dev;
-  handle->ino = st.st_ino;
+  handle->dev = seen.st_dev;
+  handle->ino = seen.st_ino;
+  handle->watch = handle->real == root.native() ? watch : 0;
+  if (st != nullptr) *st = seen;
   std::lock_guard lock(mutex);
   if (held.size() >= 64) held.clear();
   held[root.native()] = handle;
   return handle;
+}
+
+// The directory holding the last of `parts`, reached from the held root with no link on the way.
+// A directory reached so is kept, with a watch of its path, and used again until anything along
+// that path is renamed, removed or replaced (or the root is opened anew): the files of one folder
+// are then reached without walking to it each time. Null, with errno set, when it cannot be
+// reached (errno ENOSYS: not in one call; the caller walks component by component).
+std::shared_ptr<const TFd> HeldFolder(const std::shared_ptr<const TRootHandle>& root,
+                                      const std::vector<std::string>& parts) {
+  if (parts.size() <= 1) return std::shared_ptr<const TFd>(root, &root->fd);
+  struct TFolder {
+    std::shared_ptr<const TRootHandle> root;
+    std::shared_ptr<const TFd> dir;
+    std::uint64_t watch = 0;
+  };
+  static std::mutex mutex;
+  static std::unordered_map<std::string, TFolder> held;
+  std::string path = root->real;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (path.size() > 1) path += '/';
+    path += parts[i];
+  }
+  {
+    std::lock_guard lock(mutex);
+    auto it = held.find(path);
+    if (it != held.end()) {
+      if (it->second.root == root && PathUnchanged(it->second.watch)) return it->second.dir;
+      held.erase(it);
+    }
+  }
+  const std::uint64_t watch = root->watch != 0 ? WatchPath(path, false) : 0;
+  auto dir = std::make_shared<const TFd>(OpenParentNoLinks(root->fd.Get(), parts));
+  if (dir->Get() < 0) return nullptr;
+  if (watch != 0) {
+    std::lock_guard lock(mutex);
+    if (held.size() >= 256) held.clear();
+    held[path] = TFolder{root, dir, watch};
+  }
+  return dir;
 }
 
 bool IsInside(const std::string& rootReal, const std::string& real) {
@@ -248,13 +305,12 @@ int OpenParentNoLinks(int at, const std::vector<std::string>& parts) {
 // name asked for and none is a link, so one openat2 that refuses links reaches the parent, and
 // only the leaf is looked up. Anything else (a name in another case, a link, an older kernel)
 // answers false and the caller walks component by component.
-bool ResolveDirect(int rootFd, const std::vector<std::string>& parts, ResolveFor mode, TResolvedEntry& out,
+bool ResolveDirect(const std::shared_ptr<const TRootHandle>& root, const std::vector<std::string>& parts, ResolveFor mode, TResolvedEntry& out,
                    DosResult& rc) {
-  // The held root stays with its cache: an entry at the root gets a descriptor of its own.
-  TFd parent(parts.size() > 1 ? OpenParentNoLinks(rootFd, parts) : ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
-  if (parent.Get() < 0) return false;
+  std::shared_ptr<const TFd> parent = HeldFolder(root, parts);
+  if (parent == nullptr) return false;
   struct stat st {};
-  std::string name = LookupName(parent.Get(), ".", parts.back(), st);
+  std::string name = LookupName(parent->Get(), ".", parts.back(), st);
   if (!name.empty() && S_ISLNK(st.st_mode)) return false;
   out.real.assign(parts.begin(), parts.end() - 1);
   if (name.empty()) {
@@ -342,7 +398,8 @@ namespace {
 
 DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, ResolveFor mode, TResolvedEntry& out) {
   out = TResolvedEntry{};
-  const std::shared_ptr<const TRootHandle> rootHandle = HeldRoot(root, out.st);
+  const std::shared_ptr<const TRootHandle> rootHandle =
+      HeldRoot(root, parsed.components.empty() ? &out.st : nullptr);
   if (rootHandle == nullptr) return DOSERR_INVALID_DRIVE;
   const std::string& rootReal = rootHandle->real;
   out.rootReal = rootReal;
@@ -351,7 +408,7 @@ DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, Resolve
   DosResult direct = DOS_OK;
   bool exists = true;
   const bool resolved =
-      !parsed.components.empty() && ResolveDirect(rootHandle->fd.Get(), parsed.components, mode, out, direct);
+      !parsed.components.empty() && ResolveDirect(rootHandle, parsed.components, mode, out, direct);
   if (resolved) {
     if (direct != DOS_OK) return direct;
     exists = out.pub.exists;
@@ -402,9 +459,13 @@ DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, Resolve
 
 }  // namespace
 
-DosResult TakeParent(const TResolvedEntry& entry, TFd& parent, std::string& leaf) {
-  if (entry.real.empty() || entry.heldParent.Get() < 0) return OpenParent(entry, parent, leaf);
-  parent = std::move(entry.heldParent);
+DosResult TakeParent(const TResolvedEntry& entry, TFd& opened, int& parentFd, std::string& leaf) {
+  if (entry.real.empty() || entry.heldParent == nullptr) {
+    DosResult rc = OpenParent(entry, opened, leaf);
+    parentFd = opened.Get();
+    return rc;
+  }
+  parentFd = entry.heldParent->Get();
   leaf = entry.real.back();
   return DOS_OK;
 }
