@@ -181,3 +181,13 @@ bool IsRealPath(const std::string& path) {
 }
 
 }  // namespace dos::detail
+
+namespace dos {
+
+std::uint64_t WatchHostPath(const std::filesystem::path& path) {
+  return detail::IsRealPath(path.native()) ? detail::WatchPath(path.native(), false) : 0;
+}
+
+bool HostPathUnchanged(std::uint64_t watch) { return detail::PathUnchanged(watch); }
+
+}  // namespace dos
