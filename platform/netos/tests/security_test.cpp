@@ -334,5 +334,18 @@ TEST_F(TDriveRightsTest, AGrantOrRevokeByAnotherProcessCountsAtTheNextOpen) {
   EXPECT_EQ(Search(), dos::DOS_OK);
 }
 
+// Another process removes the server and makes it anew: the rights this process's connection
+// had on the old one count no more, though it asked them there a moment before.
+TEST_F(TDriveRightsTest, AServerRemadeByAnotherProcessGrantsNothingThroughTheOldConnection) {
+  Grant("OTHER", OT_USER, "SYS:DATA", RIGHT_READ);
+  ASSERT_EQ(OpenForReading(), dos::DOS_OK);
+  const std::string removal = "rm -rf '" + ServerDirectory("DIST").string() + "'";
+  ASSERT_EQ(std::system(removal.c_str()), 0);
+  ASSERT_EQ(RunKvnet({"server", "create", "DIST"}, std::string(SUPERVISOR_PASSWORD) + "\n").exitCode, 0);
+  fs::create_directories(sys_ / "DATA" / "SUB");
+  std::ofstream(sys_ / "DATA" / "SUB" / "FILE.TXT") << "text";
+  EXPECT_EQ(OpenForReading(), dos::DOSERR_ACCESS_DENIED);
+}
+
 }  // namespace
 }  // namespace netos::testing
