@@ -349,27 +349,38 @@ DosResult CreateFile(std::string_view path, std::uint16_t attributes, std::uint1
   if ((mode & ACCESS_MASK) == OPEN_READ) mode = static_cast<std::uint16_t>(mode | OPEN_READ_WRITE);
 
   detail::TResolvedEntry entry;
-  if (DosResult rc = detail::Resolve(path, ResolveFor::Create, entry); rc != DOS_OK) return rc;
-  if (entry.device != detail::TDevice::NONE) {
-    if (DosResult rc = OpenDevice(entry, mode, file.fd_); rc != DOS_OK) return rc;
-    file.mode_ = mode;
-    file.device_ = true;
-    return DOS_OK;
-  }
-  if (entry.pub.exists) {
-    if (exclusive) return DOSERR_FILE_EXISTS;
-    if (!S_ISREG(entry.st.st_mode) || detail::IsReadOnly(entry.st)) return DOSERR_ACCESS_DENIED;
-  }
-  // A new file needs the create right; emptying one that is there, the write right.
-  if (DosResult rc = detail::CheckRights(entry, detail::RightsOn::Parent,
-                                         entry.pub.exists ? NET_RIGHT_WRITE : NET_RIGHT_CREATE);
-      rc != DOS_OK)
-    return rc;
-
+  if (DosResult rc = detail::Resolve(path, ResolveFor::Create, entry, false); rc != DOS_OK) return rc;
   detail::TFd fd;
   struct stat st {};
-  DosResult rc = OpenResolved(entry, O_RDWR | O_CREAT | (exclusive ? O_EXCL : 0), mode, fd, st);
-  if (rc != DOS_OK) return rc;
+  // A name of one spelling was not looked up: an exclusive create makes it or says it is there,
+  // and only then is it looked at as any other.
+  bool made = false;
+  if (entry.unprobed && detail::CheckRights(entry, detail::RightsOn::Parent, NET_RIGHT_CREATE) == DOS_OK) {
+    DosResult rc = OpenResolved(entry, O_RDWR | O_CREAT | O_EXCL, mode, fd, st);
+    if (rc != DOS_OK && rc != DOSERR_FILE_EXISTS) return rc;
+    made = rc == DOS_OK;
+  }
+  if (!made && entry.unprobed)
+    if (DosResult rc = detail::Resolve(path, ResolveFor::Create, entry); rc != DOS_OK) return rc;
+  if (!made) {
+    if (entry.device != detail::TDevice::NONE) {
+      if (DosResult rc = OpenDevice(entry, mode, file.fd_); rc != DOS_OK) return rc;
+      file.mode_ = mode;
+      file.device_ = true;
+      return DOS_OK;
+    }
+    if (entry.pub.exists) {
+      if (exclusive) return DOSERR_FILE_EXISTS;
+      if (!S_ISREG(entry.st.st_mode) || detail::IsReadOnly(entry.st)) return DOSERR_ACCESS_DENIED;
+    }
+    // A new file needs the create right; emptying one that is there, the write right.
+    if (DosResult rc = detail::CheckRights(entry, detail::RightsOn::Parent,
+                                           entry.pub.exists ? NET_RIGHT_WRITE : NET_RIGHT_CREATE);
+        rc != DOS_OK)
+      return rc;
+    if (DosResult rc = OpenResolved(entry, O_RDWR | O_CREAT | (exclusive ? O_EXCL : 0), mode, fd, st); rc != DOS_OK)
+      return rc;
+  }
   // Truncate only once the share check passed: a file another open denies writing stays whole.
   // A file that was empty when opened needs none (a write since then came after the create).
   if (!exclusive && st.st_size != 0 && ::ftruncate(fd.Get(), 0) != 0)

@@ -117,9 +117,13 @@ struct TResolvedEntry {
   // The directory holding the entry as the resolution reached it without links, when it did
   // (TakeParent hands it on instead of walking again); shared with the resolution's cache.
   std::shared_ptr<const TFd> heldParent;
+  bool unprobed = false;  // see Resolve
 };
 
-DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out);
+// `probeLeaf` false lets a create leave a new name of one spelling only (no letters, a name DOS
+// would make as it is) unlooked-at in a folder reached directly: the entry then says `unprobed`,
+// and only an exclusive create can tell whether the name is there.
+DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out, bool probeLeaf = true);
 
 // Opens the directory holding the entry by walking `real` from the root without following links
 // (one openat2 refusing links where the kernel has it). The entry must not be the root itself

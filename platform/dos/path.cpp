@@ -301,14 +301,29 @@ int OpenParentNoLinks(int at, const std::vector<std::string>& parts) {
   return static_cast<int>(fd);
 }
 
+// A name no other spelling can match and that DOS would make as it is (no letters, a short name).
+bool HasOneSpelling(const std::string& name) {
+  if (std::any_of(name.begin(), name.end(), [](char c) { return ToUpperAscii(c) != ToLowerAscii(c); })) return false;
+  std::string dosName;
+  return DosNameOf(name, dosName) == DOS_OK && dosName == name;
+}
+
 // The common case in one pass over descriptors: every directory on the way exists under the exact
 // name asked for and none is a link, so one openat2 that refuses links reaches the parent, and
 // only the leaf is looked up. Anything else (a name in another case, a link, an older kernel)
 // answers false and the caller walks component by component.
-bool ResolveDirect(const std::shared_ptr<const TRootHandle>& root, const std::vector<std::string>& parts, ResolveFor mode, TResolvedEntry& out,
-                   DosResult& rc) {
+bool ResolveDirect(const std::shared_ptr<const TRootHandle>& root, const std::vector<std::string>& parts,
+                   ResolveFor mode, bool probeLeaf, TResolvedEntry& out, DosResult& rc) {
   std::shared_ptr<const TFd> parent = HeldFolder(root, parts);
   if (parent == nullptr) return false;
+  if (!probeLeaf && mode == ResolveFor::Create && HasOneSpelling(parts.back())) {
+    out.real.assign(parts.begin(), parts.end());
+    out.pub.exists = false;
+    out.unprobed = true;
+    out.heldParent = std::move(parent);
+    rc = DOS_OK;
+    return true;
+  }
   struct stat st {};
   std::string name = LookupName(parent->Get(), ".", parts.back(), st);
   if (!name.empty() && S_ISLNK(st.st_mode)) return false;
@@ -336,14 +351,15 @@ bool IsReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mo
 
 namespace {
 
-DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, ResolveFor mode, TResolvedEntry& out);
+DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, ResolveFor mode, TResolvedEntry& out,
+                        bool probeLeaf = true);
 
 }  // namespace
 
 // The path as given; then, when its last name is no DOS name and nothing has that name, the name
 // DOS would have made of it (cut to 8 and 3, a trailing dot dropped); a device name stands for
 // the device in any directory that exists.
-DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out) {
+DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out, bool probeLeaf) {
   out = TResolvedEntry{};
   TParsedPath parsed;
   fs::path root;
@@ -374,7 +390,7 @@ DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out) {
       return DOS_OK;
     }
   }
-  DosResult rc = ResolveParsed(parsed, root, mode, out);
+  DosResult rc = ResolveParsed(parsed, root, mode, out, probeLeaf);
   if (!parsed.components.empty() && ((mode == ResolveFor::Existing && rc == DOSERR_FILE_NOT_FOUND) ||
                                      (mode == ResolveFor::Create && rc == DOS_OK && !out.pub.exists))) {
     std::string dosName;
@@ -396,7 +412,8 @@ DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out) {
 
 namespace {
 
-DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, ResolveFor mode, TResolvedEntry& out) {
+DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, ResolveFor mode, TResolvedEntry& out,
+                        bool probeLeaf) {
   out = TResolvedEntry{};
   const std::shared_ptr<const TRootHandle> rootHandle =
       HeldRoot(root, parsed.components.empty() ? &out.st : nullptr);
@@ -408,7 +425,7 @@ DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, Resolve
   DosResult direct = DOS_OK;
   bool exists = true;
   const bool resolved =
-      !parsed.components.empty() && ResolveDirect(rootHandle, parsed.components, mode, out, direct);
+      !parsed.components.empty() && ResolveDirect(rootHandle, parsed.components, mode, probeLeaf, out, direct);
   if (resolved) {
     if (direct != DOS_OK) return direct;
     exists = out.pub.exists;
