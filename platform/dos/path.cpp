@@ -167,10 +167,14 @@ std::vector<std::string> SplitBelow(const std::string& rootReal, const std::stri
   return parts;
 }
 
+// Built as one string: a path object splits itself again at each name appended.
 fs::path Join(const fs::path& root, const std::vector<std::string>& parts) {
-  fs::path path = root;
-  for (const auto& part : parts) path /= part;
-  return path;
+  std::string path = root.native();
+  for (const auto& part : parts) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += part;
+  }
+  return fs::path(std::move(path));
 }
 
 // The name under which `wanted` exists in the directory: exact first, else the first
@@ -365,11 +369,12 @@ DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out, b
   fs::path root;
   std::string tag;
   if (DosResult rc = ParsePath(path, mode, parsed, root, tag); rc != DOS_OK) return rc;
+  // The last use of each: they move.
   const auto fill = [&](TResolvedEntry& entry) {
     entry.network = parsed.drive == 0 || !tag.empty();
-    entry.tag = tag;
-    entry.volume = parsed.volume;
-    entry.driveRoot = root;
+    entry.tag = std::move(tag);
+    entry.volume = std::move(parsed.volume);
+    entry.driveRoot = std::move(root);
   };
   if (!parsed.components.empty()) {
     if (TDevice device = DeviceOf(parsed.components.back()); device != TDevice::NONE) {
