@@ -81,11 +81,14 @@ DosResult OpenResolved(const detail::TResolvedEntry& entry, int flags, std::uint
   int parent = -1;
   std::string leaf;
   if (DosResult rc = detail::TakeParent(entry, opened, parent, leaf); rc != DOS_OK) return rc;
-  fd = detail::TFd(::openat(parent, leaf.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  // An exclusive create opens only a regular file it made itself: nothing there can block.
+  const bool made = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+  fd = detail::TFd(
+      ::openat(parent, leaf.c_str(), flags | O_NOFOLLOW | (made ? 0 : O_NONBLOCK) | O_NOCTTY | O_CLOEXEC, 0666));
   if (fd.Get() < 0) return detail::FromErrno(errno);
   if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return DOSERR_ACCESS_DENIED;
   // Back to blocking: F_SETFL changes only the status flags, and none but O_NONBLOCK was asked for.
-  ::fcntl(fd.Get(), F_SETFL, 0);
+  if (!made) ::fcntl(fd.Get(), F_SETFL, 0);
   return detail::AcquireShare(fd.Get(), ShareRequestOf(mode));
 }
 
@@ -318,6 +321,7 @@ DosResult OpenDevice(const detail::TResolvedEntry& entry, std::uint16_t mode, in
 
 DosResult OpenFile(std::string_view path, std::uint16_t mode, TDosFile& file) {
   if (file.IsOpen()) file.Close();
+  const detail::TWatchLook look;
   if (DosResult rc = CheckMode(mode); rc != DOS_OK) return rc;
   detail::TResolvedEntry entry;
   if (DosResult rc = detail::Resolve(path, ResolveFor::Existing, entry); rc != DOS_OK) return rc;
@@ -347,6 +351,7 @@ DosResult CreateFile(std::string_view path, std::uint16_t attributes, std::uint1
   if (DosResult rc = CheckMode(mode); rc != DOS_OK) return rc;
   if ((attributes & (ATTR_DIRECTORY | ATTR_VOLUME)) != 0) return DOSERR_ACCESS_DENIED;
   if ((mode & ACCESS_MASK) == OPEN_READ) mode = static_cast<std::uint16_t>(mode | OPEN_READ_WRITE);
+  const detail::TWatchLook look;
 
   detail::TResolvedEntry entry;
   if (DosResult rc = detail::Resolve(path, ResolveFor::Create, entry, false); rc != DOS_OK) return rc;

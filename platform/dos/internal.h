@@ -87,6 +87,15 @@ std::uint64_t WatchPath(const std::string& path, bool content);
 // True while nothing along the watched path was renamed, removed or replaced since the watch was
 // set (by any process); false for watch 0. Costs no walk of the path.
 bool PathUnchanged(std::uint64_t watch);
+// While one lives on a thread (one DOS call), the watches' queue is read once: each look in the
+// call then sees the paths as they were when the call first looked, as if it ran at that moment.
+class TWatchLook {
+ public:
+  TWatchLook();
+  ~TWatchLook();
+  TWatchLook(const TWatchLook&) = delete;
+  TWatchLook& operator=(const TWatchLook&) = delete;
+};
 // True when realpath gives `path` back as it is: the only paths worth a watch.
 bool IsRealPath(const std::string& path);
 

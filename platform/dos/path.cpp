@@ -364,6 +364,7 @@ DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, Resolve
 // DOS would have made of it (cut to 8 and 3, a trailing dot dropped); a device name stands for
 // the device in any directory that exists.
 DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out, bool probeLeaf) {
+  const TWatchLook look;
   out = TResolvedEntry{};
   TParsedPath parsed;
   fs::path root;

@@ -53,6 +53,9 @@ struct TWatchState {
 
 std::mutex g_watchMutex;
 TWatchState g_watch;
+// The looks of this thread's DOS call under way, and whether the queue was read in it.
+thread_local int t_looks = 0;
+thread_local bool t_drainedInCall = false;
 
 void EndAllLocked() {
   for (const auto& [wd, watched] : g_watch.names) ::inotify_rm_watch(g_watch.inotifyFd, wd);
@@ -172,7 +175,16 @@ bool PathUnchanged(std::uint64_t watch) {
     InotifyLocked();
     return false;
   }
-  return DrainLocked() && g_watch.live.contains(watch);
+  if (t_looks > 0 && t_drainedInCall) return g_watch.live.contains(watch);
+  if (!DrainLocked()) return false;
+  t_drainedInCall = t_looks > 0;
+  return g_watch.live.contains(watch);
+}
+
+TWatchLook::TWatchLook() { ++t_looks; }
+
+TWatchLook::~TWatchLook() {
+  if (--t_looks == 0) t_drainedInCall = false;
 }
 
 bool IsRealPath(const std::string& path) {
