@@ -217,7 +217,8 @@ bool MapNetworkDrive(fs::path& root) {
 }
 
 // Makes the package, times the build, cp -r and the floors, prints them and removes the package.
-bool RunCase(const fs::path& root, HWND mainWindow, const TPackageCase& package) {
+// `buildOnly` times the build alone, once (for a profiler or a trace of its calls).
+bool RunCase(const fs::path& root, HWND mainWindow, const TPackageCase& package, bool buildOnly) {
   common::JobControlRecord job;
   std::vector<std::string> names;
   std::printf("making %d files of %llu bytes in all...\n", package.fileCount,
@@ -225,6 +226,13 @@ bool RunCase(const fs::path& root, HWND mainWindow, const TPackageCase& package)
   std::fflush(stdout);
   if (!MakePackage(root, package, job, names)) return false;
   const fs::path source = root / "KELVAN" / "PACKAGES" / package.package;
+  if (buildOnly) {
+    const double build = TimeBuild(root, mainWindow, package, job);
+    std::printf("job build %.3f s\n", build);
+    std::error_code ignored;
+    fs::remove_all(source, ignored);
+    return build > 0;
+  }
   const fs::path copy = root / "KELVAN" / "JOBS" / "CPCOPY";
   double build = -1, cp = -1, blocks = -1, chunks = -1, opens = -1;
   auto best = [](double& kept, double now) { kept = kept < 0 ? now : std::min(kept, now); };
@@ -268,9 +276,11 @@ bool RunCase(const fs::path& root, HWND mainWindow, const TPackageCase& package)
 
 }  // namespace
 
-// With a file count as argument, only that package is measured (for a profiler's runs).
+// With a file count as argument, only that package is measured (for a profiler's runs); with
+// "build" after it, only its build.
 int main(int argc, char** argv) {
   const int only = argc > 1 ? std::atoi(argv[1]) : 0;
+  const bool buildOnly = argc > 2 && std::string(argv[2]) == "build";
   std::string pattern = (fs::temp_directory_path() / "kv-jobbuild-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   const fs::path folder = pattern;
@@ -289,7 +299,7 @@ int main(int argc, char** argv) {
     application.MakeWindow(main);
     exitCode = 0;
     for (const TPackageCase& package : CASES)
-      if ((only == 0 || only == package.fileCount) && !RunCase(root, main->HWindow, package)) exitCode = 1;
+      if ((only == 0 || only == package.fileCount) && !RunCase(root, main->HWindow, package, buildOnly)) exitCode = 1;
   }
   dos::ResetForTests();
   std::error_code ignored;

@@ -5,7 +5,10 @@
 // record field is checked against the field's width before anything is copied.
 #include "console/jobs/job_builder.h"
 
+#include <cstring>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "catalogue/catalogue_ids.h"
 #include "console/console_state.h"
@@ -17,6 +20,7 @@
 #include "console/messages.h"
 #include "console/path_helpers.h"
 #include "console/record_files.h"
+#include "platform/codec/codec.h"
 #include "platform/dos/ascii.h"
 #include "platform/format/format.h"
 #include "platform/win/win.h"
@@ -54,6 +58,40 @@ ConsoleResult PackageSource(HWND window, std::string_view value, std::string& pa
   if (!PackageFilePath(PackagesDir(), value, path)) return ShowFailure(window, RC_OPEN_FAILED, value, RC_OPEN_FAILED);
   return RC_OK;
 }
+
+// The entries of a contents list in order from its start, many to a read: the build goes through
+// a list once, so one read serves a run of entries where a seek and a read each would do. An
+// entry cut short by the end of the file ends the list, as it does read one at a time.
+class TContentsReader {
+ public:
+  explicit TContentsReader(dos::TDosFile& list) : list_(list) {}
+
+  // RC_OK with the next entry, RC_END_OF_FILE after the last, RC_READ_FAILED.
+  ConsoleResult Next(common::ContentsEntry& entry) {
+    constexpr std::size_t SIZE = common::CONTENTS_ENTRY_LAYOUT.size;
+    if (end_ - start_ < SIZE) {
+      std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+      end_ -= start_;
+      start_ = 0;
+      while (end_ < SIZE) {
+        std::size_t got = 0;
+        if (list_.Read(buffer_.data() + end_, buffer_.size() - end_, got) != dos::DOS_OK) return RC_READ_FAILED;
+        if (got == 0) return RC_END_OF_FILE;
+        end_ += got;
+      }
+    }
+    codec::Decode(common::CONTENTS_ENTRY_LAYOUT, std::span<const std::uint8_t>(buffer_.data() + start_, SIZE), entry);
+    start_ += SIZE;
+    return RC_OK;
+  }
+
+ private:
+  static constexpr std::size_t ENTRIES_PER_READ = 128;
+  dos::TDosFile& list_;
+  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(ENTRIES_PER_READ * common::CONTENTS_ENTRY_LAYOUT.size);
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+};
 
 // Step 6: the script, copied under its own name.
 ConsoleResult CopyScript(HWND window, common::JobControlRecord& job, const std::string& jobDirectory) {
@@ -238,9 +276,10 @@ ConsoleResult CopyPackageFiles(HWND window, std::string_view packageBaseName, st
 
   std::uint16_t sequence = 0;
   ConsoleResult rc = RC_OK;
+  TContentsReader entries(source);
   for (std::int16_t n = 0; rc == RC_OK && n < INT16_MAX; ++n) {
     common::ContentsEntry entry;
-    if (rc = ReadContentsEntry(source, n, entry); rc != RC_OK) {
+    if (rc = entries.Next(entry); rc != RC_OK) {
       rc = EndOfScan(window, rc, sourceContentsList);
       break;
     }

@@ -17,18 +17,36 @@
 namespace dos::detail {
 namespace {
 
-// Runs tzset when TZ differs from what it was at the last call (or on the first).
-void FollowZoneSetting() {
+// Runs tzset when TZ differs from what it was at the last call (or on the first). Gives the count
+// of zones set up so far: equal counts, the same zone.
+std::uint64_t FollowZoneSetting() {
   static std::mutex mutex;
-  static bool seen = false;
+  static std::uint64_t zones = 0;
   static std::optional<std::string> setting;
   std::lock_guard lock(mutex);
   const char* now = std::getenv("TZ");
-  if (seen && (now == nullptr ? !setting.has_value() : setting.has_value() && *setting == now)) return;
-  seen = true;
+  if (zones != 0 && (now == nullptr ? !setting.has_value() : setting.has_value() && *setting == now)) return zones;
+  ++zones;
   setting = now == nullptr ? std::nullopt : std::optional<std::string>(now);
   ::tzset();
+  return zones;
 }
+
+// The last conversion each way, per thread: a copy stamps file after file with the same few
+// times, and a conversion in one zone always gives the same answer.
+struct TPacked {
+  std::uint64_t zone = 0;
+  std::time_t when = 0;
+  std::uint16_t date = 0, time = 0;
+};
+struct TUnpacked {
+  std::uint64_t zone = 0;
+  std::uint16_t date = 0, time = 0;
+  std::time_t when = 0;
+  bool valid = false;
+};
+thread_local TPacked t_packed;
+thread_local TUnpacked t_unpacked;
 
 bool SameLocalTime(const std::tm& a, const std::tm& b) {
   return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
@@ -60,10 +78,36 @@ bool SecondsOfLocal(const std::tm& local, std::int64_t& seconds) {
   return true;
 }
 
+void PackInZone(std::time_t when, std::uint16_t& date, std::uint16_t& time);
+bool UnpackInZone(std::uint16_t date, std::uint16_t time, std::time_t& when);
+
 }  // namespace
 
 void PackDosDateTime(std::time_t when, std::uint16_t& date, std::uint16_t& time) {
-  FollowZoneSetting();
+  const std::uint64_t zone = FollowZoneSetting();
+  if (t_packed.zone == zone && t_packed.when == when) {
+    date = t_packed.date;
+    time = t_packed.time;
+    return;
+  }
+  PackInZone(when, date, time);
+  t_packed = TPacked{zone, when, date, time};
+}
+
+bool UnpackDosDateTime(std::uint16_t date, std::uint16_t time, std::time_t& when) {
+  const std::uint64_t zone = FollowZoneSetting();
+  if (t_unpacked.zone == zone && t_unpacked.date == date && t_unpacked.time == time) {
+    when = t_unpacked.when;
+    return t_unpacked.valid;
+  }
+  const bool valid = UnpackInZone(date, time, when);
+  t_unpacked = TUnpacked{zone, date, time, when, valid};
+  return valid;
+}
+
+namespace {
+
+void PackInZone(std::time_t when, std::uint16_t& date, std::uint16_t& time) {
   const std::tm local = LocalTime(static_cast<std::int64_t>(when));
   if (local.tm_year < 80) {
     date = (1 << 5) | 1;  // 1980-01-01 00:00:00
@@ -79,7 +123,7 @@ void PackDosDateTime(std::time_t when, std::uint16_t& date, std::uint16_t& time)
   time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
 
-bool UnpackDosDateTime(std::uint16_t date, std::uint16_t time, std::time_t& when) {
+bool UnpackInZone(std::uint16_t date, std::uint16_t time, std::time_t& when) {
   int day = date & 0x1F, month = (date >> 5) & 0x0F, year = 1980 + (date >> 9);
   int second = (time & 0x1F) * 2, minute = (time >> 5) & 0x3F, hour = time >> 11;
   if (day < 1 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59) return false;
@@ -99,4 +143,5 @@ bool UnpackDosDateTime(std::uint16_t date, std::uint16_t time, std::time_t& when
   return back.tm_mday == local.tm_mday && back.tm_mon == local.tm_mon;
 }
 
+}  // namespace
 }  // namespace dos::detail

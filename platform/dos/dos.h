@@ -82,6 +82,13 @@ std::filesystem::path WorkstationRoot();
 // KV_NETWORK, or "<data home>/kelvan/network". Created on first use.
 std::filesystem::path NetworkRoot();
 
+// A watch of a host path for the layers that keep files of their own under these roots (the
+// network's databases): while it lasts, nothing along the path was renamed, removed or replaced
+// by any process, and telling so walks no path. 0 when none can be had (a path with a link or
+// "." or ".." on the way, no inotify): the caller then looks at the path itself.
+std::uint64_t WatchHostPath(const std::filesystem::path& path);
+bool HostPathUnchanged(std::uint64_t watch);
+
 // ---- drives ---------------------------------------------------------------------------------
 
 struct DriveEntry {

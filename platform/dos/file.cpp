@@ -77,14 +77,18 @@ DosResult WriteRaw(int fd, const char* buffer, std::size_t count, std::size_t& d
 // descriptor opened.
 DosResult OpenResolved(const detail::TResolvedEntry& entry, int flags, std::uint16_t mode, detail::TFd& fd,
                        struct stat& st) {
-  detail::TFd parent;
+  detail::TFd opened;
+  int parent = -1;
   std::string leaf;
-  if (DosResult rc = detail::TakeParent(entry, parent, leaf); rc != DOS_OK) return rc;
-  fd = detail::TFd(::openat(parent.Get(), leaf.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  if (DosResult rc = detail::TakeParent(entry, opened, parent, leaf); rc != DOS_OK) return rc;
+  // An exclusive create opens only a regular file it made itself: nothing there can block.
+  const bool made = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+  fd = detail::TFd(
+      ::openat(parent, leaf.c_str(), flags | O_NOFOLLOW | (made ? 0 : O_NONBLOCK) | O_NOCTTY | O_CLOEXEC, 0666));
   if (fd.Get() < 0) return detail::FromErrno(errno);
   if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return DOSERR_ACCESS_DENIED;
   // Back to blocking: F_SETFL changes only the status flags, and none but O_NONBLOCK was asked for.
-  ::fcntl(fd.Get(), F_SETFL, 0);
+  if (!made) ::fcntl(fd.Get(), F_SETFL, 0);
   return detail::AcquireShare(fd.Get(), ShareRequestOf(mode));
 }
 
@@ -317,6 +321,7 @@ DosResult OpenDevice(const detail::TResolvedEntry& entry, std::uint16_t mode, in
 
 DosResult OpenFile(std::string_view path, std::uint16_t mode, TDosFile& file) {
   if (file.IsOpen()) file.Close();
+  const detail::TWatchLook look;
   if (DosResult rc = CheckMode(mode); rc != DOS_OK) return rc;
   detail::TResolvedEntry entry;
   if (DosResult rc = detail::Resolve(path, ResolveFor::Existing, entry); rc != DOS_OK) return rc;
@@ -346,29 +351,41 @@ DosResult CreateFile(std::string_view path, std::uint16_t attributes, std::uint1
   if (DosResult rc = CheckMode(mode); rc != DOS_OK) return rc;
   if ((attributes & (ATTR_DIRECTORY | ATTR_VOLUME)) != 0) return DOSERR_ACCESS_DENIED;
   if ((mode & ACCESS_MASK) == OPEN_READ) mode = static_cast<std::uint16_t>(mode | OPEN_READ_WRITE);
+  const detail::TWatchLook look;
 
   detail::TResolvedEntry entry;
-  if (DosResult rc = detail::Resolve(path, ResolveFor::Create, entry); rc != DOS_OK) return rc;
-  if (entry.device != detail::TDevice::NONE) {
-    if (DosResult rc = OpenDevice(entry, mode, file.fd_); rc != DOS_OK) return rc;
-    file.mode_ = mode;
-    file.device_ = true;
-    return DOS_OK;
-  }
-  if (entry.pub.exists) {
-    if (exclusive) return DOSERR_FILE_EXISTS;
-    if (!S_ISREG(entry.st.st_mode) || detail::IsReadOnly(entry.st)) return DOSERR_ACCESS_DENIED;
-  }
-  // A new file needs the create right; emptying one that is there, the write right.
-  if (DosResult rc = detail::CheckRights(entry, detail::RightsOn::Parent,
-                                         entry.pub.exists ? NET_RIGHT_WRITE : NET_RIGHT_CREATE);
-      rc != DOS_OK)
-    return rc;
-
+  if (DosResult rc = detail::Resolve(path, ResolveFor::Create, entry, false); rc != DOS_OK) return rc;
   detail::TFd fd;
   struct stat st {};
-  DosResult rc = OpenResolved(entry, O_RDWR | O_CREAT | (exclusive ? O_EXCL : 0), mode, fd, st);
-  if (rc != DOS_OK) return rc;
+  // A name of one spelling was not looked up: an exclusive create makes it or says it is there,
+  // and only then is it looked at as any other.
+  bool made = false;
+  if (entry.unprobed && detail::CheckRights(entry, detail::RightsOn::Parent, NET_RIGHT_CREATE) == DOS_OK) {
+    DosResult rc = OpenResolved(entry, O_RDWR | O_CREAT | O_EXCL, mode, fd, st);
+    if (rc != DOS_OK && rc != DOSERR_FILE_EXISTS) return rc;
+    made = rc == DOS_OK;
+  }
+  if (!made && entry.unprobed)
+    if (DosResult rc = detail::Resolve(path, ResolveFor::Create, entry); rc != DOS_OK) return rc;
+  if (!made) {
+    if (entry.device != detail::TDevice::NONE) {
+      if (DosResult rc = OpenDevice(entry, mode, file.fd_); rc != DOS_OK) return rc;
+      file.mode_ = mode;
+      file.device_ = true;
+      return DOS_OK;
+    }
+    if (entry.pub.exists) {
+      if (exclusive) return DOSERR_FILE_EXISTS;
+      if (!S_ISREG(entry.st.st_mode) || detail::IsReadOnly(entry.st)) return DOSERR_ACCESS_DENIED;
+    }
+    // A new file needs the create right; emptying one that is there, the write right.
+    if (DosResult rc = detail::CheckRights(entry, detail::RightsOn::Parent,
+                                           entry.pub.exists ? NET_RIGHT_WRITE : NET_RIGHT_CREATE);
+        rc != DOS_OK)
+      return rc;
+    if (DosResult rc = OpenResolved(entry, O_RDWR | O_CREAT | (exclusive ? O_EXCL : 0), mode, fd, st); rc != DOS_OK)
+      return rc;
+  }
   // Truncate only once the share check passed: a file another open denies writing stays whole.
   // A file that was empty when opened needs none (a write since then came after the create).
   if (!exclusive && st.st_size != 0 && ::ftruncate(fd.Get(), 0) != 0)

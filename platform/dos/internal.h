@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,26 @@ class TFd {
 // the directory.
 std::string FindNameIgnoringCase(int dirFd, std::string_view wanted);
 
+// ---- path watches ---------------------------------------------------------------------------
+
+// Sets a watch on a plain absolute host path (no links, "." or ".." on the way): 0 when none can
+// be had. `content` also ends it when the entry is written or made.
+std::uint64_t WatchPath(const std::string& path, bool content);
+// True while nothing along the watched path was renamed, removed or replaced since the watch was
+// set (by any process); false for watch 0. Costs no walk of the path.
+bool PathUnchanged(std::uint64_t watch);
+// While one lives on a thread (one DOS call), the watches' queue is read once: each look in the
+// call then sees the paths as they were when the call first looked, as if it ran at that moment.
+class TWatchLook {
+ public:
+  TWatchLook();
+  ~TWatchLook();
+  TWatchLook(const TWatchLook&) = delete;
+  TWatchLook& operator=(const TWatchLook&) = delete;
+};
+// True when realpath gives `path` back as it is: the only paths worth a watch.
+bool IsRealPath(const std::string& path);
+
 // ---- drives and resolution ------------------------------------------------------------------
 
 // The host root of a drive letter (upper-case), or false when the letter is no drive. `tag`, when
@@ -103,20 +124,25 @@ struct TResolvedEntry {
   std::vector<std::string> real;    // real components below rootReal, last one the entry itself
   struct stat st {};                // valid when pub.exists
   // The directory holding the entry as the resolution reached it without links, when it did
-  // (TakeParent hands it on once instead of walking again).
-  mutable TFd heldParent;
+  // (TakeParent hands it on instead of walking again); shared with the resolution's cache.
+  std::shared_ptr<const TFd> heldParent;
+  bool unprobed = false;  // see Resolve
 };
 
-DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out);
+// `probeLeaf` false lets a create leave a new name of one spelling only (no letters, a name DOS
+// would make as it is) unlooked-at in a folder reached directly: the entry then says `unprobed`,
+// and only an exclusive create can tell whether the name is there.
+DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out, bool probeLeaf = true);
 
 // Opens the directory holding the entry by walking `real` from the root without following links
 // (one openat2 refusing links where the kernel has it). The entry must not be the root itself
 // (DOSERR_ACCESS_DENIED).
 DosResult OpenParent(const TResolvedEntry& entry, TFd& parent, std::string& leaf);
 
-// The directory the resolution held, handed on once; else OpenParent. An open made right after
-// its resolution reaches the very directory the resolution looked in, wherever it was moved since.
-DosResult TakeParent(const TResolvedEntry& entry, TFd& parent, std::string& leaf);
+// The directory the resolution held (`parentFd`, kept by the entry); else OpenParent into
+// `opened`. An open made right after its resolution reaches the very directory the resolution
+// looked in, wherever it was moved since.
+DosResult TakeParent(const TResolvedEntry& entry, TFd& opened, int& parentFd, std::string& leaf);
 
 // Stats `name` in a real directory below `rootReal`; a link is followed only when it stays inside.
 // Returns false for a missing entry or a link that leaves the root.

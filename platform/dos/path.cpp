@@ -58,38 +58,95 @@ bool RealPathOf(int fd, const fs::path& path, std::string& real) {
   return RealPath(path, real);
 }
 
+int OpenParentNoLinks(int at, const std::vector<std::string>& parts);
+
 // A drive root held open between calls, with its identity and real path.
 struct TRootHandle {
   TFd fd;
   dev_t dev = 0;
   ino_t ino = 0;
   std::string real;
+  std::uint64_t watch = 0;  // of the root's path, when that is its real path
 };
 
 // The open directory of a drive root, kept per root path: while the path still names the
-// directory that was opened (one stat of it), the descriptor is used again, so a root that was
-// moved, removed or replaced by another folder is opened anew. The held descriptor keeps its
-// inode alive, so a new folder at the path can never carry the same number. `st` is the root's
-// stat.
-std::shared_ptr<const TRootHandle> HeldRoot(const fs::path& root, struct stat& st) {
+// directory that was opened, the descriptor is used again, so a root that was moved, removed or
+// replaced by another folder is opened anew. A root whose path is its real path is kept by a
+// watch of the path (no walk); any other by one stat of it. The held descriptor keeps its inode
+// alive, so a new folder at the path can never carry the same number. `st`, when given, gets the
+// root's stat.
+std::shared_ptr<const TRootHandle> HeldRoot(const fs::path& root, struct stat* st) {
   static std::mutex mutex;
   static std::unordered_map<std::string, std::shared_ptr<const TRootHandle>> held;
-  if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  struct stat seen {};
   {
     std::lock_guard lock(mutex);
     auto it = held.find(root.native());
-    if (it != held.end() && it->second->dev == st.st_dev && it->second->ino == st.st_ino) return it->second;
+    if (it != held.end() && it->second->watch != 0) {
+      if (PathUnchanged(it->second->watch) && (st == nullptr || ::fstat(it->second->fd.Get(), st) == 0))
+        return it->second;
+    } else if (it != held.end()) {
+      if (::stat(root.c_str(), &seen) != 0 || !S_ISDIR(seen.st_mode)) return nullptr;
+      if (it->second->dev == seen.st_dev && it->second->ino == seen.st_ino) {
+        if (st != nullptr) *st = seen;
+        return it->second;
+      }
+    }
   }
+  // Watched before it is opened: a change from here on ends the watch.
+  const std::uint64_t watch = WatchPath(root.native(), false);
+  if (::stat(root.c_str(), &seen) != 0 || !S_ISDIR(seen.st_mode)) return nullptr;
   auto handle = std::make_shared<TRootHandle>();
   handle->fd = TFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (handle->fd.Get() < 0 || ::fstat(handle->fd.Get(), &st) != 0 || !RealPathOf(handle->fd.Get(), root, handle->real))
+  if (handle->fd.Get() < 0 || ::fstat(handle->fd.Get(), &seen) != 0 || !RealPathOf(handle->fd.Get(), root, handle->real))
     return nullptr;
-  handle->dev = st.st_dev;
-  handle->ino = st.st_ino;
+  handle->dev = seen.st_dev;
+  handle->ino = seen.st_ino;
+  handle->watch = handle->real == root.native() ? watch : 0;
+  if (st != nullptr) *st = seen;
   std::lock_guard lock(mutex);
   if (held.size() >= 64) held.clear();
   held[root.native()] = handle;
   return handle;
+}
+
+// The directory holding the last of `parts`, reached from the held root with no link on the way.
+// A directory reached so is kept, with a watch of its path, and used again until anything along
+// that path is renamed, removed or replaced (or the root is opened anew): the files of one folder
+// are then reached without walking to it each time. Null, with errno set, when it cannot be
+// reached (errno ENOSYS: not in one call; the caller walks component by component).
+std::shared_ptr<const TFd> HeldFolder(const std::shared_ptr<const TRootHandle>& root,
+                                      const std::vector<std::string>& parts) {
+  if (parts.size() <= 1) return std::shared_ptr<const TFd>(root, &root->fd);
+  struct TFolder {
+    std::shared_ptr<const TRootHandle> root;
+    std::shared_ptr<const TFd> dir;
+    std::uint64_t watch = 0;
+  };
+  static std::mutex mutex;
+  static std::unordered_map<std::string, TFolder> held;
+  std::string path = root->real;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (path.size() > 1) path += '/';
+    path += parts[i];
+  }
+  {
+    std::lock_guard lock(mutex);
+    auto it = held.find(path);
+    if (it != held.end()) {
+      if (it->second.root == root && PathUnchanged(it->second.watch)) return it->second.dir;
+      held.erase(it);
+    }
+  }
+  const std::uint64_t watch = root->watch != 0 ? WatchPath(path, false) : 0;
+  auto dir = std::make_shared<const TFd>(OpenParentNoLinks(root->fd.Get(), parts));
+  if (dir->Get() < 0) return nullptr;
+  if (watch != 0) {
+    std::lock_guard lock(mutex);
+    if (held.size() >= 256) held.clear();
+    held[path] = TFolder{root, dir, watch};
+  }
+  return dir;
 }
 
 bool IsInside(const std::string& rootReal, const std::string& real) {
@@ -110,10 +167,14 @@ std::vector<std::string> SplitBelow(const std::string& rootReal, const std::stri
   return parts;
 }
 
+// Built as one string: a path object splits itself again at each name appended.
 fs::path Join(const fs::path& root, const std::vector<std::string>& parts) {
-  fs::path path = root;
-  for (const auto& part : parts) path /= part;
-  return path;
+  std::string path = root.native();
+  for (const auto& part : parts) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += part;
+  }
+  return fs::path(std::move(path));
 }
 
 // The name under which `wanted` exists in the directory: exact first, else the first
@@ -244,17 +305,31 @@ int OpenParentNoLinks(int at, const std::vector<std::string>& parts) {
   return static_cast<int>(fd);
 }
 
+// A name no other spelling can match and that DOS would make as it is (no letters, a short name).
+bool HasOneSpelling(const std::string& name) {
+  if (std::any_of(name.begin(), name.end(), [](char c) { return ToUpperAscii(c) != ToLowerAscii(c); })) return false;
+  std::string dosName;
+  return DosNameOf(name, dosName) == DOS_OK && dosName == name;
+}
+
 // The common case in one pass over descriptors: every directory on the way exists under the exact
 // name asked for and none is a link, so one openat2 that refuses links reaches the parent, and
 // only the leaf is looked up. Anything else (a name in another case, a link, an older kernel)
 // answers false and the caller walks component by component.
-bool ResolveDirect(int rootFd, const std::vector<std::string>& parts, ResolveFor mode, TResolvedEntry& out,
-                   DosResult& rc) {
-  // The held root stays with its cache: an entry at the root gets a descriptor of its own.
-  TFd parent(parts.size() > 1 ? OpenParentNoLinks(rootFd, parts) : ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
-  if (parent.Get() < 0) return false;
+bool ResolveDirect(const std::shared_ptr<const TRootHandle>& root, const std::vector<std::string>& parts,
+                   ResolveFor mode, bool probeLeaf, TResolvedEntry& out, DosResult& rc) {
+  std::shared_ptr<const TFd> parent = HeldFolder(root, parts);
+  if (parent == nullptr) return false;
+  if (!probeLeaf && mode == ResolveFor::Create && HasOneSpelling(parts.back())) {
+    out.real.assign(parts.begin(), parts.end());
+    out.pub.exists = false;
+    out.unprobed = true;
+    out.heldParent = std::move(parent);
+    rc = DOS_OK;
+    return true;
+  }
   struct stat st {};
-  std::string name = LookupName(parent.Get(), ".", parts.back(), st);
+  std::string name = LookupName(parent->Get(), ".", parts.back(), st);
   if (!name.empty() && S_ISLNK(st.st_mode)) return false;
   out.real.assign(parts.begin(), parts.end() - 1);
   if (name.empty()) {
@@ -280,24 +355,27 @@ bool IsReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mo
 
 namespace {
 
-DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, ResolveFor mode, TResolvedEntry& out);
+DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, ResolveFor mode, TResolvedEntry& out,
+                        bool probeLeaf = true);
 
 }  // namespace
 
 // The path as given; then, when its last name is no DOS name and nothing has that name, the name
 // DOS would have made of it (cut to 8 and 3, a trailing dot dropped); a device name stands for
 // the device in any directory that exists.
-DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out) {
+DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out, bool probeLeaf) {
+  const TWatchLook look;
   out = TResolvedEntry{};
   TParsedPath parsed;
   fs::path root;
   std::string tag;
   if (DosResult rc = ParsePath(path, mode, parsed, root, tag); rc != DOS_OK) return rc;
+  // The last use of each: they move.
   const auto fill = [&](TResolvedEntry& entry) {
     entry.network = parsed.drive == 0 || !tag.empty();
-    entry.tag = tag;
-    entry.volume = parsed.volume;
-    entry.driveRoot = root;
+    entry.tag = std::move(tag);
+    entry.volume = std::move(parsed.volume);
+    entry.driveRoot = std::move(root);
   };
   if (!parsed.components.empty()) {
     if (TDevice device = DeviceOf(parsed.components.back()); device != TDevice::NONE) {
@@ -318,7 +396,7 @@ DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out) {
       return DOS_OK;
     }
   }
-  DosResult rc = ResolveParsed(parsed, root, mode, out);
+  DosResult rc = ResolveParsed(parsed, root, mode, out, probeLeaf);
   if (!parsed.components.empty() && ((mode == ResolveFor::Existing && rc == DOSERR_FILE_NOT_FOUND) ||
                                      (mode == ResolveFor::Create && rc == DOS_OK && !out.pub.exists))) {
     std::string dosName;
@@ -340,9 +418,11 @@ DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out) {
 
 namespace {
 
-DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, ResolveFor mode, TResolvedEntry& out) {
+DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, ResolveFor mode, TResolvedEntry& out,
+                        bool probeLeaf) {
   out = TResolvedEntry{};
-  const std::shared_ptr<const TRootHandle> rootHandle = HeldRoot(root, out.st);
+  const std::shared_ptr<const TRootHandle> rootHandle =
+      HeldRoot(root, parsed.components.empty() ? &out.st : nullptr);
   if (rootHandle == nullptr) return DOSERR_INVALID_DRIVE;
   const std::string& rootReal = rootHandle->real;
   out.rootReal = rootReal;
@@ -351,7 +431,7 @@ DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, Resolve
   DosResult direct = DOS_OK;
   bool exists = true;
   const bool resolved =
-      !parsed.components.empty() && ResolveDirect(rootHandle->fd.Get(), parsed.components, mode, out, direct);
+      !parsed.components.empty() && ResolveDirect(rootHandle, parsed.components, mode, probeLeaf, out, direct);
   if (resolved) {
     if (direct != DOS_OK) return direct;
     exists = out.pub.exists;
@@ -402,9 +482,13 @@ DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, Resolve
 
 }  // namespace
 
-DosResult TakeParent(const TResolvedEntry& entry, TFd& parent, std::string& leaf) {
-  if (entry.real.empty() || entry.heldParent.Get() < 0) return OpenParent(entry, parent, leaf);
-  parent = std::move(entry.heldParent);
+DosResult TakeParent(const TResolvedEntry& entry, TFd& opened, int& parentFd, std::string& leaf) {
+  if (entry.real.empty() || entry.heldParent == nullptr) {
+    DosResult rc = OpenParent(entry, opened, leaf);
+    parentFd = opened.Get();
+    return rc;
+  }
+  parentFd = entry.heldParent->Get();
   leaf = entry.real.back();
   return DOS_OK;
 }

@@ -56,6 +56,8 @@ struct TDriveState {
   int mapFd = -1;  // the version of drives.map that `mapped` was read from
   dev_t mapDev = 0;  // and its identity, so the change test is one stat of the name
   ino_t mapIno = 0;
+  std::optional<bool> mapWatchable;  // the workstation's path is its real path
+  std::uint64_t mapWatch = 0;  // while it lasts, drives.map is as `mapped` was read from it
   TMappingTable mapped;
 };
 
@@ -225,8 +227,14 @@ void ApplyMappingsLocked(TMappingTable fresh) {
   if (!g_state.mapped[Index(current)] && !HasLocalFolderLocked(current)) g_state.currentDrive = 'C';
 }
 
+// A watch of drives.map (set before the file is looked at) saves the stat while nothing renamed,
+// wrote or removed it.
 void RefreshMappingsLocked() {
+  if (g_state.mapWatch != 0 && detail::PathUnchanged(g_state.mapWatch)) return;
   fs::path file = MapFileLocked();
+  if (!g_state.mapWatchable) g_state.mapWatchable = detail::IsRealPath(WorkstationLocked().native());
+  const std::uint64_t watch = *g_state.mapWatchable ? detail::WatchPath(file.native(), true) : 0;
+  g_state.mapWatch = 0;
   struct stat named {};
   if (::stat(file.c_str(), &named) != 0) {
     if (g_state.mapFd >= 0) {
@@ -234,9 +242,13 @@ void RefreshMappingsLocked() {
       g_state.mapFd = -1;
     }
     ApplyMappingsLocked({});
+    g_state.mapWatch = watch;
     return;
   }
-  if (g_state.mapFd >= 0 && g_state.mapIno == named.st_ino && g_state.mapDev == named.st_dev) return;
+  if (g_state.mapFd >= 0 && g_state.mapIno == named.st_ino && g_state.mapDev == named.st_dev) {
+    g_state.mapWatch = watch;
+    return;
+  }
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   std::string text;
   struct stat held {};
@@ -249,6 +261,7 @@ void RefreshMappingsLocked() {
   g_state.mapDev = held.st_dev;
   g_state.mapIno = held.st_ino;
   ApplyMappingsLocked(ParseMappings(text));
+  g_state.mapWatch = watch;
 }
 
 std::optional<DriveEntry> QueryDriveLocked(char letter) {

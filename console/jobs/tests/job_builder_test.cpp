@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "console/console_state.h"
 #include "console/jobs/copy_file_dialog.h"
 #include "console/jobs/job_directory.h"
@@ -117,6 +121,43 @@ TEST_F(JobBuilderTest, LaysDownTheWholeJobDirectory) {
   EXPECT_EQ(console::g_copyDialog, nullptr);
   PumpMessages();
   EXPECT_EQ(FindWindow(nullptr, "Copy File Status"), nullptr);
+}
+
+// A contents list longer than the reads it is taken in, ending in a cut-off entry: every whole
+// entry is copied in order, and the cut-off one ends the list as the end of the file would.
+TEST_F(JobBuilderTest, ALongContentsListIsCopiedWholeUpToACutOffEntry) {
+  common::JobControlRecord job = WriteBarePackage();
+  const std::string packages(codec::TextOf(g_console.packagesDir));
+  constexpr std::size_t COUNT = 300;
+  std::vector<std::string> names;
+  std::vector<common::ContentsEntry> entries;
+  dos::MakeDirectory(packages + "\\KR0000");
+  dos::MakeDirectory(packages + "\\KR0000\\DATA");
+  for (std::size_t i = 0; i < COUNT; ++i) {
+    names.push_back("F" + std::to_string(10000 + i) + ".DAT");
+    WriteFile(packages + "\\KR0000\\DATA\\" + names.back(), Bytes(names.back()));
+    common::ContentsEntry entry;
+    codec::CopyText(entry.sourceDirectory, "DATA");
+    codec::CopyText(entry.fileName, names.back());
+    entries.push_back(entry);
+  }
+  WriteRecords(packages + "\\LONG.SCF", common::CONTENTS_ENTRY_LAYOUT, entries);
+  TBytes list = ReadFile(packages + "\\LONG.SCF");
+  list.resize(list.size() + common::CONTENTS_ENTRY_LAYOUT.size / 2, 'A');
+  WriteFile(packages + "\\LONG.SCF", list);
+  codec::CopyText(job.contentsListPath, "LONG.SCF");
+
+  std::uint16_t number = 0;
+  ASSERT_EQ(Build(job, {ui::Wait("DLG_COPYFILE")}, number), 0);
+  auto contents = ReadRecords("\\KELVAN\\JOBS\\SD0001\\SD0001.SCF", common::CONTENTS_ENTRY_LAYOUT);
+  ASSERT_EQ(contents.size(), COUNT);
+  for (std::size_t i = 0; i < COUNT; ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(codec::TextOf(contents[i].targetFileName), names[i]);
+    char copy[9];
+    std::snprintf(copy, sizeof copy, "%08zu", i);
+    EXPECT_EQ(Text(ReadFile(std::string(SD0001) + "\\FILES\\" + copy)), names[i]);
+  }
 }
 
 TEST_F(JobBuilderTest, JobNumbersRunFromOneTo65535AndABarePackageGetsItsListAlone) {

@@ -37,6 +37,8 @@ class TDosTest : public ::testing::Test {
 //   map L ROOT TAG / unmap L / query L / resolve PATH / now
 //   mapfree FIRST ROOT TAG run|workstation   map the first free letter, print "rc letter"
 //   mapfreehold ...  the same, then keep running until stdin closes
+//   hostrename FROM TO / hostlink TARGET LINK / hostremove PATH / hostwrite PATH TEXT
+//                    host changes made beside the layer, printing 0 or the error
 class THelperProcess {
  public:
   explicit THelperProcess(const std::vector<std::string>& args);

@@ -1,7 +1,10 @@
 // The second process of the DOS layer's tests: opens, maps and resolves on command, so share
 // modes and drive mappings are seen across a real process boundary. Prints one line per command.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -47,6 +50,20 @@ int main(int argc, char** argv) {
     dos::ResolvedPath resolved;
     auto rc = dos::ResolvePath(arg(2), resolved);
     std::printf("%u %s\n", rc, resolved.dosPath.c_str());
+  } else if (command == "hostrename") {
+    std::printf("%d\n", ::rename(arg(2).c_str(), arg(3).c_str()) == 0 ? 0 : errno);
+  } else if (command == "hostlink") {
+    std::printf("%d\n", ::symlink(arg(2).c_str(), arg(3).c_str()) == 0 ? 0 : errno);
+  } else if (command == "hostremove") {
+    std::error_code ec;
+    std::filesystem::remove_all(arg(2), ec);
+    std::printf("%d\n", ec.value());
+  } else if (command == "hostwrite") {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(arg(2)).parent_path(), ec);
+    std::ofstream out(arg(2), std::ios::binary);
+    out << arg(3);
+    std::printf("%d\n", out ? 0 : 1);
   } else if (command == "now") {
     std::printf("%lld\n", static_cast<long long>(dos::NowSeconds()));
   } else {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/dos/clock.h"
@@ -222,6 +223,54 @@ TEST_F(FileTest, CreateIsExclusiveOrTruncates) {
   EXPECT_EQ(CreateFile("C:\\X.DAT", ATTR_DIRECTORY, OPEN_READ_WRITE, true, file), DOSERR_ACCESS_DENIED);
   fs::create_directories(C("SUB"));
   EXPECT_EQ(CreateFile("C:\\SUB", ATTR_NORMAL, OPEN_READ_WRITE, false, file), DOSERR_ACCESS_DENIED);
+}
+
+// A name of digits alone has no other spelling, so a create makes it without looking first;
+// whatever is already there under it must be met as a create of any other name meets it.
+TEST_F(FileTest, ANameOfDigitsIsCreatedAsAnyOtherWhateverIsThere) {
+  const fs::path dir = C("JOBS") / "SD0001", file = dir / "00000001";
+  WriteHostFile(Temp() / "outside" / "target", "outside");
+  struct Case {
+    const char* what;
+    std::function<void()> before;
+    bool exclusive;
+    DosResult rc;
+    const char* after;  // the host file's bytes after a write of "new" on success; null: no file
+  };
+  const Case cases[] = {
+      {"nothing there", [] {}, false, DOS_OK, "new"},
+      {"nothing there, exclusive", [] {}, true, DOS_OK, "new"},
+      {"a file there", [&] { WriteHostFile(file, "old contents"); }, false, DOS_OK, "new"},
+      {"a file there, exclusive", [&] { WriteHostFile(file, "old"); }, true, DOSERR_FILE_EXISTS, "old"},
+      {"a read-only file there",
+       [&] {
+         WriteHostFile(file, "old");
+         fs::permissions(file, fs::perms::owner_read);
+       },
+       false, DOSERR_ACCESS_DENIED, "old"},
+      {"a directory there", [&] { fs::create_directories(file); }, false, DOSERR_ACCESS_DENIED, nullptr},
+      {"a dangling link there", [&] { fs::create_symlink(Temp() / "nowhere", file); }, false, DOSERR_ACCESS_DENIED,
+       nullptr},
+      {"a link out of the drive there", [&] { fs::create_symlink(Temp() / "outside" / "target", file); }, false,
+       DOSERR_ACCESS_DENIED, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    c.before();
+    TDosFile handle;
+    ASSERT_EQ(CreateFile("C:\\JOBS\\SD0001\\00000001", ATTR_NORMAL, OPEN_WRITE, c.exclusive, handle), c.rc);
+    if (c.rc == DOS_OK) {
+      std::size_t n = 0;
+      EXPECT_EQ(handle.Write("new", 3, n), DOS_OK);
+      handle.Close();
+    }
+    if (c.after != nullptr) {
+      EXPECT_EQ(ReadHostFile(file), c.after);
+    }
+    EXPECT_EQ(ReadHostFile(Temp() / "outside" / "target"), "outside");
+  }
 }
 
 TEST_F(FileTest, ReadOnlyFilesRefuseEveryChange) {

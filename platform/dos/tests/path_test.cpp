@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -210,6 +211,68 @@ TEST_F(PathTest, CaseInsensitiveLookupsSeeEveryChangeMadeOutsideTheLayer) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ASSERT_EQ(ResolvePath(asked, out, ResolveFor::Existing), DOS_OK);
   EXPECT_EQ(out.hostPath.filename(), "ABc.txt");
+}
+
+// A folder reached once is reached again without walking to it; each change another process
+// makes along its path must show in the very next open and create there.
+TEST_F(PathTest, AFolderReachedBeforeSeesEveryChangeAnotherProcessMakesAlongItsPath) {
+  const fs::path jobs = DriveFolder('C') / "KELVAN" / "JOBS", folder = jobs / "SD0001";
+  ASSERT_TRUE(detail::IsRealPath(folder.string())) << "the folder must be one a watch can keep";
+  const auto read = [](std::string& text) {
+    TDosFile file;
+    text.clear();
+    DosResult rc = OpenFile("C:\\KELVAN\\JOBS\\SD0001\\00000001", OPEN_READ, file);
+    char buffer[32];
+    std::size_t got = 0;
+    if (rc == DOS_OK && (rc = file.Read(buffer, sizeof buffer, got)) == DOS_OK) text.assign(buffer, got);
+    return rc;
+  };
+  const auto create = [] {
+    TDosFile file;
+    return CreateFile("C:\\KELVAN\\JOBS\\SD0001\\00000002", ATTR_NORMAL, OPEN_WRITE, false, file);
+  };
+  const auto run = [](const std::vector<std::string>& command) { ASSERT_EQ(RunHelper(command), "0"); };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    DosResult rc;
+    const char* text;
+  };
+  const Step steps[] = {
+      {"first read", [] {}, DOS_OK, "5"},
+      {"the folder moved, another in its place",
+       [&] {
+         run({"hostrename", folder.string(), (jobs / "SD0009").string()});
+         run({"hostwrite", (folder / "00000001").string(), "new"});
+       },
+       DOS_OK, "new"},
+      {"a folder above moved, another in its place",
+       [&] {
+         run({"hostrename", jobs.string(), (jobs.parent_path() / "JOBS9").string()});
+         run({"hostwrite", (folder / "00000001").string(), "above"});
+       },
+       DOS_OK, "above"},
+      {"the folder swapped for a link out of the drive",
+       [&] {
+         run({"hostrename", folder.string(), (jobs / "SD0008").string()});
+         run({"hostwrite", (Temp() / "outside" / "00000001").string(), "planted"});
+         run({"hostlink", (Temp() / "outside").string(), folder.string()});
+       },
+       DOSERR_ACCESS_DENIED, ""},
+      {"the link removed", [&] { run({"hostremove", folder.string()}); }, DOSERR_PATH_NOT_FOUND, ""},
+      {"the folder back", [&] { run({"hostrename", (jobs / "SD0008").string(), folder.string()}); }, DOS_OK, "above"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    std::string text;
+    EXPECT_EQ(read(text), step.rc);
+    EXPECT_EQ(text, step.text);
+    EXPECT_EQ(create(), step.rc);
+    EXPECT_EQ(fs::exists(folder / "00000002"), step.rc == DOS_OK) << "made in the folder the path names now";
+    EXPECT_FALSE(fs::exists(Temp() / "outside" / "00000002"));
+    fs::remove(folder / "00000002");
+  }
 }
 
 TEST_F(PathTest, SpecialFilesAreNeverOpened) {

@@ -186,8 +186,15 @@ KrResult TServer::Open(std::string_view name, std::unique_ptr<TServer>& out) {
 }
 
 bool TServer::IsCurrent() const {
-  std::uint64_t now = InodeOf(directory_ / DATABASE_FILE);
-  return now != 0 && now == inode_;
+  if (databaseWatch_ != 0 && dos::HostPathUnchanged(databaseWatch_)) return true;
+  const fs::path file = directory_ / DATABASE_FILE;
+  // Set before the look, so a change after it ends the watch.
+  databaseWatch_ = databaseWatchable_ ? dos::WatchHostPath(file) : 0;
+  databaseWatchable_ = databaseWatch_ != 0;
+  std::uint64_t now = InodeOf(file);
+  if (now != 0 && now == inode_) return true;
+  databaseWatch_ = 0;
+  return false;
 }
 
 KrResult TServer::Create(const ServerSettings& settings, std::string_view supervisorPassword) {

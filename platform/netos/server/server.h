@@ -307,6 +307,9 @@ class TServer {
   std::filesystem::path directory_;
   TDatabase db_;
   std::uint64_t inode_ = 0;
+  // While it lasts the database file is the one of inode_, with no stat to tell.
+  mutable std::uint64_t databaseWatch_ = 0;
+  mutable bool databaseWatchable_ = true;
   std::int64_t dataVersion_ = -1;
   TChangeCounter commits_;  // declared after db_: unhooked before the database closes
   std::uint64_t seenCommits_ = 0;

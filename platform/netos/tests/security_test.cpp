@@ -198,6 +198,7 @@ class TDriveRightsTest : public TSecurityTest {
     fs::create_directories(sys_ / "DATA" / "SUB" / "OLD");
     fs::create_directories(sys_ / "SHARED");
     std::ofstream(sys_ / "DATA" / "SUB" / "FILE.TXT") << "text";
+    std::ofstream(sys_ / "DATA" / "SUB" / "00000002") << "text";
     ASSERT_EQ(server_->CreateObject("STAFF", OT_GROUP, 0, 0x31), KR_SUCCESS);
     ASSERT_EQ(server_->DefineProperty("OTHER", OT_USER, "GROUPS_I'M_IN", PF_SET, 0x31), KR_SUCCESS);
     ASSERT_EQ(server_->AddObjectToSet("OTHER", OT_USER, "GROUPS_I'M_IN", "STAFF", OT_GROUP), KR_SUCCESS);
@@ -239,6 +240,15 @@ dos::DosResult CreateOverExisting() {
   dos::TDosFile file;
   return dos::CreateFile("F:\\DATA\\SUB\\FILE.TXT", dos::ATTR_NORMAL, dos::OPEN_WRITE, false, file);
 }
+// Names of digits alone have one spelling: the layer makes them without looking first.
+dos::DosResult CreateNewDigits() {
+  dos::TDosFile file;
+  return dos::CreateFile("F:\\DATA\\SUB\\00000001", dos::ATTR_NORMAL, dos::OPEN_WRITE, false, file);
+}
+dos::DosResult CreateOverDigits() {
+  dos::TDosFile file;
+  return dos::CreateFile("F:\\DATA\\SUB\\00000002", dos::ATTR_NORMAL, dos::OPEN_WRITE, false, file);
+}
 dos::DosResult Delete() { return dos::DeleteFile("F:\\DATA\\SUB\\FILE.TXT"); }
 dos::DosResult Rename() { return dos::RenameFile("F:\\DATA\\SUB\\FILE.TXT", "F:\\DATA\\SUB\\MOVED.TXT"); }
 dos::DosResult MakeDirectory() { return dos::MakeDirectory("F:\\DATA\\SUB\\NEWDIR"); }
@@ -253,6 +263,8 @@ constexpr TFileOperation FILE_OPERATIONS[] = {
     {"open for writing", RIGHT_WRITE, OpenForWriting},
     {"create a new file", RIGHT_CREATE, CreateNew},
     {"create over a file", RIGHT_WRITE, CreateOverExisting},
+    {"create a new file named in digits", RIGHT_CREATE, CreateNewDigits},
+    {"create over a file named in digits", RIGHT_WRITE, CreateOverDigits},
     {"delete", RIGHT_ERASE, Delete},
     {"rename", RIGHT_MODIFY, Rename},
     {"make a directory", RIGHT_CREATE, MakeDirectory},
@@ -270,6 +282,8 @@ TEST_F(TDriveRightsTest, EachOperationNeedsItsRightInheritedFromTheNearestAssign
     // Put back what the operation changed, at the server.
     std::error_code ec;
     fs::remove(sys_ / "DATA" / "SUB" / "NEW.TXT", ec);
+    fs::remove(sys_ / "DATA" / "SUB" / "00000001", ec);
+    std::ofstream(sys_ / "DATA" / "SUB" / "00000002") << "text";
     fs::remove(sys_ / "DATA" / "SUB" / "NEWDIR", ec);
     fs::create_directories(sys_ / "DATA" / "SUB" / "OLD");
     if (fs::exists(sys_ / "DATA" / "SUB" / "MOVED.TXT")) fs::rename(sys_ / "DATA" / "SUB" / "MOVED.TXT", sys_ / "DATA" / "SUB" / "FILE.TXT");
@@ -332,6 +346,19 @@ TEST_F(TDriveRightsTest, AGrantOrRevokeByAnotherProcessCountsAtTheNextOpen) {
   EXPECT_EQ(revoked, 0);
   EXPECT_EQ(OpenForReading(), dos::DOSERR_ACCESS_DENIED);
   EXPECT_EQ(Search(), dos::DOS_OK);
+}
+
+// Another process removes the server and makes it anew: the rights this process's connection
+// had on the old one count no more, though it asked them there a moment before.
+TEST_F(TDriveRightsTest, AServerRemadeByAnotherProcessGrantsNothingThroughTheOldConnection) {
+  Grant("OTHER", OT_USER, "SYS:DATA", RIGHT_READ);
+  ASSERT_EQ(OpenForReading(), dos::DOS_OK);
+  const std::string removal = "rm -rf '" + ServerDirectory("DIST").string() + "'";
+  ASSERT_EQ(std::system(removal.c_str()), 0);
+  ASSERT_EQ(RunKvnet({"server", "create", "DIST"}, std::string(SUPERVISOR_PASSWORD) + "\n").exitCode, 0);
+  fs::create_directories(sys_ / "DATA" / "SUB");
+  std::ofstream(sys_ / "DATA" / "SUB" / "FILE.TXT") << "text";
+  EXPECT_EQ(OpenForReading(), dos::DOSERR_ACCESS_DENIED);
 }
 
 }  // namespace

@@ -1,0 +1,205 @@
+// Watches of host paths: "does this path still name what it named when the watch was set?",
+// answered without walking the path again.
+//
+// One inotify instance per process. A watch of "/a/b/c" watches "/", "/a" and "/a/b" for the one
+// name below each that the path goes through: a rename to or from that name, or its removal, by
+// any process (this one included), ends the watch. inotify queues an event before the call that
+// caused it returns, so a change another process finished before a look is always seen by that
+// look. A watch of a file's content also ends when the file is written or created.
+// A watch is set before the path is opened or read, so nothing done between the two is missed.
+// Anything unsure ends watches: a lost event queue, a watched directory gone, a fork (the child's
+// inherited instance would share the parent's queue), too many watches kept. Only plain
+// absolute paths are watched (no "." or "..", no links on the way): the names compared are then
+// the names on disk.
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/dos/internal.h"
+
+namespace dos::detail {
+namespace {
+
+constexpr std::uint32_t NAME_EVENTS = IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE;
+constexpr std::uint32_t CONTENT_EVENTS = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_CREATE;
+constexpr std::uint32_t SELF_EVENTS = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+constexpr std::size_t MAX_NAMES = 4096;
+
+struct TNameWatch {
+  std::string name;
+  std::uint64_t watch;
+  bool content;
+};
+
+struct TWatchState {
+  int inotifyFd = -1;
+  bool forked = false;
+  std::uint64_t next = 1;
+  std::unordered_set<std::uint64_t> live;
+  std::unordered_map<int, std::vector<TNameWatch>> names;  // by watch descriptor
+  std::size_t nameCount = 0;
+};
+
+std::mutex g_watchMutex;
+TWatchState g_watch;
+// The looks of this thread's DOS call under way, and whether the queue was read in it.
+thread_local int t_looks = 0;
+thread_local bool t_drainedInCall = false;
+
+void EndAllLocked() {
+  for (const auto& [wd, watched] : g_watch.names) ::inotify_rm_watch(g_watch.inotifyFd, wd);
+  g_watch.names.clear();
+  g_watch.live.clear();
+  g_watch.nameCount = 0;
+}
+
+void MarkForked() { g_watch.forked = true; }
+
+int InotifyLocked() {
+  static const bool registered = ::pthread_atfork(nullptr, nullptr, MarkForked) == 0;
+  if (!registered) return -1;
+  if (g_watch.forked) {
+    if (g_watch.inotifyFd >= 0) ::close(g_watch.inotifyFd);  // the parent's queue: leave it to the parent
+    g_watch.inotifyFd = -1;
+    g_watch.names.clear();
+    g_watch.live.clear();
+    g_watch.nameCount = 0;
+    g_watch.forked = false;
+  }
+  if (g_watch.inotifyFd < 0) g_watch.inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  return g_watch.inotifyFd;
+}
+
+void ApplyEvent(const inotify_event& event) {
+  if ((event.mask & IN_Q_OVERFLOW) != 0) {
+    EndAllLocked();
+    return;
+  }
+  auto it = g_watch.names.find(event.wd);
+  if (it == g_watch.names.end()) return;
+  if ((event.mask & SELF_EVENTS) != 0) {
+    for (const TNameWatch& watched : it->second) g_watch.live.erase(watched.watch);
+    g_watch.nameCount -= it->second.size();
+    if ((event.mask & IN_IGNORED) == 0) ::inotify_rm_watch(g_watch.inotifyFd, event.wd);
+    g_watch.names.erase(it);
+    return;
+  }
+  if (event.len == 0) return;
+  const std::string_view name(event.name);  // padded with NULs
+  const bool moved = (event.mask & NAME_EVENTS) != 0;
+  for (const TNameWatch& watched : it->second)
+    if (watched.name == name && (moved || watched.content)) g_watch.live.erase(watched.watch);
+}
+
+// Applies every queued event; false when the instance is unusable (every watch is then over).
+bool DrainLocked() {
+  if (g_watch.inotifyFd < 0) return false;
+  alignas(inotify_event) char buffer[16 * 1024];
+  for (;;) {
+    ssize_t n = ::read(g_watch.inotifyFd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return true;
+    if (n <= 0) {
+      EndAllLocked();
+      return false;
+    }
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      ApplyEvent(*event);
+    }
+  }
+}
+
+bool IsPlainAbsolute(std::string_view path) {
+  if (path.size() < 2 || path.front() != '/' || path.back() == '/') return false;
+  for (std::size_t pos = 1; pos <= path.size();) {
+    std::size_t end = path.find('/', pos);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(pos, end - pos);
+    if (part.empty() || part == "." || part == "..") return false;
+    pos = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::uint64_t WatchPath(const std::string& path, bool content) {
+  if (!IsPlainAbsolute(path)) return 0;
+  std::lock_guard lock(g_watchMutex);
+  const int fd = InotifyLocked();
+  if (fd < 0 || !DrainLocked()) return 0;
+  if (g_watch.nameCount >= MAX_NAMES) EndAllLocked();
+  const std::uint64_t id = g_watch.next++;
+  g_watch.live.insert(id);
+  std::string directory = "/";
+  for (std::size_t pos = 1; pos < path.size();) {
+    std::size_t end = path.find('/', pos);
+    const bool last = end == std::string::npos;
+    if (last) end = path.size();
+    std::string name = path.substr(pos, end - pos);
+    std::uint32_t mask = NAME_EVENTS | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_MASK_ADD;
+    if (last && content) mask |= CONTENT_EVENTS;
+    const int wd = ::inotify_add_watch(fd, directory.c_str(), mask);
+    if (wd < 0) {
+      g_watch.live.erase(id);
+      return 0;
+    }
+    g_watch.names[wd].push_back(TNameWatch{name, id, last && content});
+    ++g_watch.nameCount;
+    if (directory.size() > 1) directory += '/';
+    directory += name;
+    pos = end + 1;
+  }
+  // The path may have been changed while the watches went on: such a watch may already be over.
+  if (!DrainLocked()) return 0;
+  return g_watch.live.contains(id) ? id : 0;
+}
+
+bool PathUnchanged(std::uint64_t watch) {
+  if (watch == 0) return false;
+  std::lock_guard lock(g_watchMutex);
+  if (g_watch.forked) {
+    InotifyLocked();
+    return false;
+  }
+  if (t_looks > 0 && t_drainedInCall) return g_watch.live.contains(watch);
+  if (!DrainLocked()) return false;
+  t_drainedInCall = t_looks > 0;
+  return g_watch.live.contains(watch);
+}
+
+TWatchLook::TWatchLook() { ++t_looks; }
+
+TWatchLook::~TWatchLook() {
+  if (--t_looks == 0) t_drainedInCall = false;
+}
+
+bool IsRealPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real != nullptr && path == real.get();
+}
+
+}  // namespace dos::detail
+
+namespace dos {
+
+std::uint64_t WatchHostPath(const std::filesystem::path& path) {
+  return detail::IsRealPath(path.native()) ? detail::WatchPath(path.native(), false) : 0;
+}
+
+bool HostPathUnchanged(std::uint64_t watch) { return detail::PathUnchanged(watch); }
+
+}  // namespace dos
