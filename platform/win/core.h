@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +112,8 @@ struct TMenuEntry {
 
 struct TCore {
   std::map<WORD, std::unique_ptr<TWindowEntry>> windows;
+  // The windows whose needsPaint is set, so a peek need not walk every window for a paint.
+  std::set<WORD> paintPending;
   std::vector<std::unique_ptr<TWindowEntry>> graveyard;
   WORD nextWindow = 1;
   int dispatchDepth = 0;
@@ -155,6 +158,12 @@ struct TCore {
 
 TCore& Core();
 TWindowEntry* Find(HWND window);
+// needsPaint is set and cleared only here, which keeps paintPending true.
+inline void SetNeedsPaint(TWindowEntry& entry, bool value) {
+  entry.needsPaint = value;
+  if (value) Core().paintPending.insert(HandleToWord(entry.handle));
+  else Core().paintPending.erase(HandleToWord(entry.handle));
+}
 std::uint64_t Now();
 
 // Creation used by CreateWindow and by dialogs; dialog fields are set before WM_CREATE.

@@ -264,7 +264,7 @@ int ReleaseDC(HWND, HDC dc) {
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
   TWindowEntry* entry = Find(window);
   if (entry == nullptr || paint == nullptr) return nullptr;
-  entry->needsPaint = false;
+  SetNeedsPaint(*entry, false);
   *paint = PAINTSTRUCT{};
   paint->hdc = NewDc(DcKind::Paint, window);
   GetClientRect(window, &paint->rcPaint);

@@ -83,15 +83,18 @@ bool RetrieveMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool
     return true;
   }
   if (filterMin == 0 || (filterMin <= WM_PAINT && WM_PAINT <= filterMax)) {
-    for (auto& [key, entry] : core.windows) {
-      if (!entry->needsPaint || entry->destroying || !IsWindowVisible(entry->handle)) continue;
+    for (WORD key : core.paintPending) {
+      const auto found = core.windows.find(key);
+      if (found == core.windows.end()) continue;
+      TWindowEntry* entry = found->second.get();
+      if (entry->destroying || !IsWindowVisible(entry->handle)) continue;
       if (window != nullptr && entry->handle != window && !IsChild(window, entry->handle)) continue;
       *msg = MSG{};
       msg->hwnd = entry->handle;
       msg->message = WM_PAINT;
       msg->time = static_cast<DWORD>(Now());
       // Taken as painted when retrieved, so a procedure that never validates cannot loop forever.
-      if (remove) entry->needsPaint = false;
+      if (remove) SetNeedsPaint(*entry, false);
       return true;
     }
   }
@@ -412,6 +415,7 @@ void ResetWindowSystem() {
   TCore& core = Core();
   for (auto& [key, entry] : core.windows) core.graveyard.push_back(std::move(entry));
   core.windows.clear();
+  core.paintPending.clear();
   DesktopAllWindowsGone();
   if (core.dispatchDepth == 0) core.graveyard.clear();
   core.nextWindow = 1;

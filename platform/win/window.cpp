@@ -310,6 +310,7 @@ BOOL DestroyWindow(HWND window) {
     if (it == core.windows.end()) continue;
     if (it->second->menu != nullptr && IsTopLevel(*it->second)) DestroyMenuTree(it->second->menu);
     if (it->second->systemMenu != nullptr) DestroyMenuTree(it->second->systemMenu);
+    core.paintPending.erase(it->first);
     core.graveyard.push_back(std::move(it->second));
     core.windows.erase(it);
     DesktopWindowGone(w);
@@ -640,7 +641,7 @@ BOOL ShowWindow(HWND window, int command) {
     entry = Find(window);
     if (entry == nullptr) return FALSE;
     entry->visible = show;
-    if (show) entry->needsPaint = true;
+    if (show) SetNeedsPaint(*entry, true);
     Changed(window, WindowChange::Visible);
     if (show && entry->isDialog && Core().observer != nullptr) {
       Core().observer->OnDialogShown(window);
@@ -800,7 +801,7 @@ BOOL GetClientRect(HWND window, RECT* rect) {
 BOOL InvalidateRect(HWND window, const RECT*, BOOL) {
   TWindowEntry* entry = Find(window);
   if (entry == nullptr) return FALSE;
-  entry->needsPaint = true;
+  SetNeedsPaint(*entry, true);
   return TRUE;
 }
 
@@ -808,7 +809,7 @@ BOOL UpdateWindow(HWND window) {
   TWindowEntry* entry = Find(window);
   if (entry == nullptr) return FALSE;
   if (entry->needsPaint && IsWindowVisible(window)) {
-    entry->needsPaint = false;
+    SetNeedsPaint(*entry, false);
     SendMessage(window, WM_PAINT, 0, 0);
   }
   return TRUE;
