@@ -13,7 +13,9 @@
 // the names on disk.
 #include <fcntl.h>
 #include <pthread.h>
+#include <linux/magic.h>
 #include <sys/inotify.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -152,7 +154,10 @@ std::uint64_t WatchPath(const std::string& path, bool content) {
     std::string name = path.substr(pos, end - pos);
     std::uint32_t mask = NAME_EVENTS | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_MASK_ADD;
     if (last && content) mask |= CONTENT_EVENTS;
-    const int wd = ::inotify_add_watch(fd, directory.c_str(), mask);
+    struct statfs info {};
+    const int wd = ::statfs(directory.c_str(), &info) == 0 && IsLocalFileSystemType(static_cast<unsigned long>(info.f_type))
+                       ? ::inotify_add_watch(fd, directory.c_str(), mask)
+                       : -1;
     if (wd < 0) {
       g_watch.live.erase(id);
       return 0;
@@ -195,6 +200,20 @@ bool IsRealPath(const std::string& path) {
 }  // namespace dos::detail
 
 namespace dos {
+
+bool IsLocalFileSystemType(unsigned long type) {
+  switch (type) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::uint64_t WatchHostPath(const std::filesystem::path& path) {
   return detail::IsRealPath(path.native()) ? detail::WatchPath(path.native(), false) : 0;

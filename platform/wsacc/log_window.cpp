@@ -1,7 +1,6 @@
 // The log's read-ahead window and its inotify watch.
 #include "platform/wsacc/log_window.h"
 
-#include <linux/magic.h>
 #include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/vfs.h>
@@ -13,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/dos/dos.h"
 #include "platform/wsacc/log_record.h"
 #include "platform/wsacc/stored_file.h"
 
@@ -22,17 +22,7 @@ namespace {
 // Local file systems, where every writer on this host raises the watch's events.
 bool WatchableFileSystem(int fd) {
   struct statfs info {};
-  if (::fstatfs(fd, &info) != 0) return false;
-  switch (static_cast<unsigned long>(info.f_type)) {
-    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case F2FS_SUPER_MAGIC:
-      return true;
-    default:
-      return false;
-  }
+  return ::fstatfs(fd, &info) == 0 && dos::IsLocalFileSystemType(static_cast<unsigned long>(info.f_type));
 }
 
 constexpr std::uint32_t CHANGES = IN_MODIFY;
