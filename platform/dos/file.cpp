@@ -87,8 +87,8 @@ DosResult OpenResolved(const detail::TResolvedEntry& entry, int flags, std::uint
       ::openat(parent, leaf.c_str(), flags | O_NOFOLLOW | (made ? 0 : O_NONBLOCK) | O_NOCTTY | O_CLOEXEC, 0666));
   if (fd.Get() < 0) return detail::FromErrno(errno);
   if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return DOSERR_ACCESS_DENIED;
-  // Back to blocking: F_SETFL changes only the status flags, and none but O_NONBLOCK was asked for.
-  if (!made) ::fcntl(fd.Get(), F_SETFL, 0);
+  // O_NONBLOCK only kept the open itself from waiting on a device or pipe; reads and writes of a
+  // regular file block alike whether it is set or not, so it stays.
   return detail::AcquireShare(fd.Get(), ShareRequestOf(mode));
 }
 
