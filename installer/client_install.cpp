@@ -256,21 +256,18 @@ void TClientSelectDialog::SetupWindow() {
   }
 
   if (void* block = OpenClientList()) {
-    TListRecord data{};
-    TKeyBuffer key{};
-    std::uint16_t length = 0;
-    for (RctStatus rc = GetFirstRecord(block, 1, data, length, key); rc == RCT_STATUS_OK;
-         data.fill(0), rc = GetNextRecord(block, 1, data, length, key)) {
+    ForEachRecord(block, [&](const TListRecord& data) {
       common::ClientListRecord client;
       codec::Decode(common::CLIENT_LIST_RECORD_LAYOUT, data, client);
-      if (codec::TextOf(client.serverName) != staging.name) continue;
+      if (codec::TextOf(client.serverName) != staging.name) return true;
       auto* node = static_cast<NameListNode*>(std::calloc(1, sizeof(NameListNode)));
-      if (node == nullptr) break;
+      if (node == nullptr) return false;
       node->record = data;
       node->next = records;
       records = node;
       AddReadSelected(client.clientName);
-    }
+      return true;
+    });
     CloseDbFile(block);
   }
 

@@ -178,6 +178,15 @@ RctStatus GetNextRecord(void* positionBlock, std::int8_t keyNumber, std::span<st
   return Get(RCT_OP_GET_NEXT, positionBlock, keyNumber, data, length, key);
 }
 
+void ForEachRecord(void* positionBlock, const std::function<bool(const TListRecord&)>& visit) {
+  TListRecord data{};
+  TKeyBuffer key{};
+  std::uint16_t length = 0;
+  for (RctStatus rc = GetFirstRecord(positionBlock, 1, data, length, key); rc == RCT_STATUS_OK && visit(data);
+       data.fill(0), rc = GetNextRecord(positionBlock, 1, data, length, key)) {
+  }
+}
+
 RctStatus GetEqualRecord(void* positionBlock, std::int8_t keyNumber, TListRecord& record, TKeyBuffer& key) {
   std::uint16_t length = 0;
   return Get(RCT_OP_GET_EQUAL, positionBlock, keyNumber, record, length, key);

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -104,6 +105,8 @@ RctStatus GetFirstRecord(void* positionBlock, std::int8_t keyNumber, std::span<s
                          std::uint16_t& length, TKeyBuffer& key);
 RctStatus GetNextRecord(void* positionBlock, std::int8_t keyNumber, std::span<std::uint8_t> data,
                         std::uint16_t& length, TKeyBuffer& key);
+// Every record of the open file in key 1's order, until visit returns false.
+void ForEachRecord(void* positionBlock, const std::function<bool(const TListRecord&)>& visit);
 
 // The record whose key equals the key buffer's leading bytes, into the 103-byte record; the
 // record is unchanged unless the status is RCT_STATUS_OK.

@@ -186,16 +186,13 @@ void TRelayClientsDialog::SetupWindow() {
   for (const TNameNode* client = g_relayClients; client != nullptr; client = client->next) list_->AddString(client->name);
   void* block = nullptr;
   if (OpenDbFile(DistDatabasePath(common::CLIENT_LIST_DB_FILE), RCT_MODE_NORMAL, block) != RCT_STATUS_OK) return;
-  TListRecord data{};
-  TKeyBuffer key{};
-  std::uint16_t length = 0;
-  for (RctStatus rc = GetFirstRecord(block, 1, data, length, key); rc == RCT_STATUS_OK;
-       data.fill(0), rc = GetNextRecord(block, 1, data, length, key)) {
+  ForEachRecord(block, [&](const TListRecord& data) {
     common::ClientListRecord client;
     codec::Decode(common::CLIENT_LIST_RECORD_LAYOUT, data, client);
     if (codec::TextOf(client.serverName) == g_install.staging.name && !ListHolds(list_->HWindow, client.clientName))
       list_->AddString(client.clientName);
-  }
+    return true;
+  });
   CloseDbFile(block);
 }
 

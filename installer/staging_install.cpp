@@ -362,18 +362,15 @@ void TStagingSelectDialog::SetupWindow() {
   }
   void* block = nullptr;
   if (OpenDbFile(DistDatabasePath(common::SERVER_LIST_DB_FILE), RCT_MODE_NORMAL, block) == RCT_STATUS_OK) {
-    TListRecord data{};
-    TKeyBuffer key{};
-    std::uint16_t length = 0;
-    for (RctStatus rc = GetFirstRecord(block, 1, data, length, key); rc == RCT_STATUS_OK;
-         data.fill(0), rc = GetNextRecord(block, 1, data, length, key)) {
+    ForEachRecord(block, [&](const TListRecord& data) {
       auto* node = static_cast<NameListNode*>(std::calloc(1, sizeof(NameListNode)));
-      if (node == nullptr) break;
+      if (node == nullptr) return false;
       node->record = data;
       node->next = records;
       records = node;
       AddReadSelected(std::string(NodeName(node)).c_str());
-    }
+      return true;
+    });
     CloseDbFile(block);
   }
   RestoreCursor();
