@@ -44,12 +44,16 @@ struct TWatches {
   // A forked child shares the parent's queue; reading it would take events the parent needs, and
   // removing a watch would remove the parent's. The child lets go of both and makes its own.
   static void ForgetInChild() {
-    TWatches& watches = Get();
-    if (watches.fd >= 0) ::close(watches.fd);
-    watches.fd = -1;
-    for (auto& [watch, windows] : watches.windows)
-      for (TLogWindow* window : windows) window->Release();
-    watches.windows.clear();
+    Get().ReleaseAll();
+  }
+
+  // Closes this process's handle on the instance; every window goes back to single reads.
+  void ReleaseAll() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    for (auto& [watch, list] : windows)
+      for (TLogWindow* window : list) window->Release();
+    windows.clear();
   }
 
   void Forget(int watch) {
@@ -65,12 +69,8 @@ struct TWatches {
       const ssize_t n = ::read(fd, events.data(), events.size());
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && errno == EAGAIN) return;
-      if (n <= 0) {  // the instance is unusable: every window goes back to single reads
-        ::close(fd);
-        fd = -1;
-        for (auto& [watch, list] : windows)
-          for (TLogWindow* window : list) window->Release();
-        windows.clear();
+      if (n <= 0) {  // the instance is unusable
+        ReleaseAll();
         return;
       }
       for (ssize_t at = 0; at < n;) {
