@@ -31,6 +31,14 @@ class ReceiverProcessTest : public win::testing::TDesktopTest {
     }
     return window;
   }
+  // The window can be found before its creation has marked the mailbox, so the present state is
+  // awaited rather than read once.
+  std::string AwaitAgentResult(const std::string& wanted) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string result = AgentSays({"result"});
+    while (result != wanted && std::chrono::steady_clock::now() < deadline) result = AgentSays({"result"});
+    return result;
+  }
 };
 
 TEST_F(ReceiverProcessTest, WithoutTheAgentOrOutsideEnhancedModeItEndsAtOnce) {
@@ -52,7 +60,7 @@ TEST_F(ReceiverProcessTest, ASecondReceiverIsRefusedAndTheFirstEndsWithTheSessio
   TChildProgram first(Program("kvwinapp"), {});
   HWND window = AwaitReceiverWindow();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(AgentSays({"result"}), "state 1\ncode 0\n");
+  EXPECT_EQ(AwaitAgentResult("state 1\ncode 0\n"), "state 1\ncode 0\n");
 
   TChildProgram second(Program("kvwinapp"), {});
   EXPECT_EQ(second.Wait(), 0);
