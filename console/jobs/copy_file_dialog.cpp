@@ -121,8 +121,8 @@ ConsoleResult TCopyFileDialog::StartCopy(std::string_view source, std::string_vi
     ShowStringMessage(HWindow, RC_OPEN_FAILED, SEVERITY_ERROR, ERROR_STYLE, sourcePath_, rc);
     return RC_OPEN_FAILED;
   }
-  std::uint64_t size = 0;
-  source_.GetSize(size);
+  sourceAt_ = destinationAt_ = 0;
+  const std::uint64_t size = source_.SizeWhenOpened();
   ShowNumber(GetDlgItem(HWindow, ID_FILE_SIZE), static_cast<std::uint32_t>(size));
   ShowNumber(fileCopiedText_, 0);
   if (dos::DosResult rc = dos::CreateFile(destinationPath_, dos::ATTR_NORMAL, dos::OPEN_WRITE, false, destination_);
@@ -146,28 +146,30 @@ ConsoleResult TCopyFileDialog::ShowWriteFailed(dos::DosResult rc) {
 ConsoleResult TCopyFileDialog::NextChunk() {
   chunkOnFile_ = false;
   countedEnd_ = 0;
-  std::uint64_t start = 0;
-  if (source_.Seek(0, 1, &start) == dos::DOS_OK) {
-    std::size_t copied = 0;
-    if (source_.CopyRangeTo(destination_, chunkCapacity_, copied) == dos::DOS_OK) {
-      chunkLength_ = copied;
-      chunkOnFile_ = true;
-      chunkOffset_ = start;
-      return RC_OK;
-    }
-    // Both files back to the chunk's start; the buffered way then says which side failed.
-    dos::DosResult rc = source_.Seek(static_cast<std::int64_t>(start), 0);
-    if (rc == dos::DOS_OK) rc = destination_.Truncate(start);
-    if (rc == dos::DOS_OK) rc = destination_.Seek(static_cast<std::int64_t>(start), 0);
-    if (rc != dos::DOS_OK) return ShowWriteFailed(rc);
+  std::size_t copied = 0;
+  if (source_.CopyRangeTo(destination_, chunkCapacity_, copied) == dos::DOS_OK) {
+    chunkLength_ = copied;
+    chunkOnFile_ = true;
+    chunkSourceStart_ = sourceAt_;
+    chunkDestinationStart_ = destinationAt_;
+    sourceAt_ += copied;
+    destinationAt_ += copied;
+    return RC_OK;
   }
+  // Both files back to the chunk's start; the buffered way then says which side failed.
+  dos::DosResult back = source_.Seek(static_cast<std::int64_t>(sourceAt_), 0);
+  if (back == dos::DOS_OK) back = destination_.Truncate(destinationAt_);
+  if (back == dos::DOS_OK) back = destination_.Seek(static_cast<std::int64_t>(destinationAt_), 0);
+  if (back != dos::DOS_OK) return ShowWriteFailed(back);
   if (chunkMemory_ == nullptr && chunkCapacity_ > COPY_BLOCK_SIZE) {
     // Uninitialised on purpose: every byte written was read into it first.
     chunkMemory_.reset(new (std::nothrow) std::uint8_t[chunkCapacity_]);
     if (chunkMemory_ != nullptr) chunk_ = chunkMemory_.get();
   }
   const std::size_t room = chunkMemory_ != nullptr ? chunkCapacity_ : COPY_BLOCK_SIZE;
-  if (dos::DosResult rc = source_.Read(chunk_, room, chunkLength_); rc != dos::DOS_OK) {
+  dos::DosResult rc = source_.Read(chunk_, room, chunkLength_);
+  sourceAt_ += chunkLength_;
+  if (rc != dos::DOS_OK) {
     // What was read before the error is never written: a part of a file is no copy of it.
     chunkLength_ = 0;
     ShowStringMessage(HWindow, RC_READ_FAILED, SEVERITY_ERROR, ERROR_STYLE, sourcePath_, rc);
@@ -181,7 +183,7 @@ ConsoleResult TCopyFileDialog::ReadCopyBlock() {
   if (Cancelled()) {
     DropPending();
     // The blocks of a chunk on the file were not all written: it comes off again.
-    if (chunkOnFile_) destination_.Truncate(chunkOffset_);
+    if (chunkOnFile_) destination_.Truncate(chunkDestinationStart_);
     chunkOnFile_ = false;
     return RC_COPY_CANCELLED;
   }
@@ -199,13 +201,15 @@ ConsoleResult TCopyFileDialog::ReadCopyBlock() {
 }
 
 ConsoleResult TCopyFileDialog::RewriteBlockOnFile() {
-  const std::uint64_t blockEnd = chunkOffset_ + blockStart_ + blockLength_;
+  const std::uint64_t blockEnd = chunkDestinationStart_ + blockStart_ + blockLength_;
   std::size_t got = 0, written = 0;
   dos::DosResult rc = destination_.Truncate(blockEnd);
   if (rc == dos::DOS_OK) rc = destination_.Seek(static_cast<std::int64_t>(blockEnd), 0);
-  if (rc == dos::DOS_OK) rc = source_.Seek(static_cast<std::int64_t>(chunkOffset_ + blockStart_), 0);
+  if (rc == dos::DOS_OK) rc = source_.Seek(static_cast<std::int64_t>(chunkSourceStart_ + blockStart_), 0);
   if (rc == dos::DOS_OK) rc = source_.Read(buffer_.data(), blockLength_, got);
+  sourceAt_ = chunkSourceStart_ + blockStart_ + got;
   if (rc == dos::DOS_OK && got == blockLength_) rc = destination_.Write(buffer_.data(), got, written);
+  destinationAt_ = blockEnd + written;
   chunkOnFile_ = false;
   chunkLength_ = blockStart_ + blockLength_;
   DropPending();
@@ -219,6 +223,7 @@ ConsoleResult TCopyFileDialog::FlushPending() {
   if (length == 0) return RC_OK;
   std::size_t written = 0;
   dos::DosResult rc = destination_.Write(chunk_ + pendingStart_, length, written);
+  destinationAt_ += written;
   DropPending();
   if (rc != dos::DOS_OK || written < length)
     return ShowWriteFailed(rc != dos::DOS_OK ? rc : dos::DosResult{dos::DOSERR_DISK_FULL});

@@ -109,7 +109,12 @@ class TCopyFileDialog : public owl::TDialog {
   std::size_t pendingStart_ = 0;  // written blocks not yet on the file
   std::size_t pendingEnd_ = 0;
   bool chunkOnFile_ = false;      // the bulk copy put the chunk on the destination already
-  std::uint64_t chunkOffset_ = 0; // where the chunk starts in both files
+  // Both files' positions, followed rather than asked for at each chunk, and where the chunk on
+  // the file starts in each: a block written twice puts the destination ahead of the source.
+  std::uint64_t sourceAt_ = 0;
+  std::uint64_t destinationAt_ = 0;
+  std::uint64_t chunkSourceStart_ = 0;
+  std::uint64_t chunkDestinationStart_ = 0;
   std::size_t countedEnd_ = 0;    // a chunk on the file: the end of its blocks written so far
   std::uint32_t fileCopied_ = 0;
   std::uint32_t totalCopied_ = 0;

@@ -93,6 +93,37 @@ class TContentsReader {
   std::size_t end_ = 0;
 };
 
+// The job's contents list written many entries to a write, the way the reader above reads the
+// package's: one write per copied file cost as much as a quarter of a small file's copy.
+class TContentsWriter {
+ public:
+  explicit TContentsWriter(dos::TDosFile& list) : list_(list) {}
+
+  ConsoleResult Append(const common::ContentsEntry& entry) {
+    constexpr std::size_t SIZE = common::CONTENTS_ENTRY_LAYOUT.size;
+    if (end_ + SIZE > buffer_.size())
+      if (ConsoleResult rc = Flush(); rc != RC_OK) return rc;
+    codec::Encode(common::CONTENTS_ENTRY_LAYOUT, entry, std::span<std::uint8_t>(buffer_.data() + end_, SIZE));
+    end_ += SIZE;
+    return RC_OK;
+  }
+
+  // RC_OK once every appended entry is on the file, else RC_WRITE_FAILED.
+  ConsoleResult Flush() {
+    std::size_t written = 0;
+    const dos::DosResult rc = end_ == 0 ? dos::DosResult{dos::DOS_OK} : list_.Write(buffer_.data(), end_, written);
+    const bool whole = rc == dos::DOS_OK && written == end_;
+    end_ = 0;
+    return whole ? RC_OK : RC_WRITE_FAILED;
+  }
+
+ private:
+  static constexpr std::size_t ENTRIES_PER_WRITE = 128;
+  dos::TDosFile& list_;
+  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(ENTRIES_PER_WRITE * common::CONTENTS_ENTRY_LAYOUT.size);
+  std::size_t end_ = 0;
+};
+
 // Step 6: the script, copied under its own name.
 ConsoleResult CopyScript(HWND window, common::JobControlRecord& job, const std::string& jobDirectory) {
   const std::string_view script = codec::TextOf(job.scriptPath);
@@ -277,6 +308,7 @@ ConsoleResult CopyPackageFiles(HWND window, std::string_view packageBaseName, st
   std::uint16_t sequence = 0;
   ConsoleResult rc = RC_OK;
   TContentsReader entries(source);
+  TContentsWriter written(jobList);
   for (std::int16_t n = 0; rc == RC_OK && n < INT16_MAX; ++n) {
     common::ContentsEntry entry;
     if (rc = entries.Next(entry); rc != RC_OK) {
@@ -303,8 +335,10 @@ ConsoleResult CopyPackageFiles(HWND window, std::string_view packageBaseName, st
     codec::CopyText(entry.fileName, format::Format("%08.08u", {sequence++}));
     const std::string destination = std::string(filesDirectory) + "\\" + std::string(codec::TextOf(entry.fileName));
     if (rc = CopyFileWithProgress(sourceFile, destination); rc != RC_OK) break;
-    if (AppendContentsEntry(jobList, entry) != RC_OK) rc = ShowFailure(window, RC_WRITE_FAILED, jobContentsListName, RC_WRITE_FAILED);
+    if (written.Append(entry) != RC_OK) rc = ShowFailure(window, RC_WRITE_FAILED, jobContentsListName, RC_WRITE_FAILED);
   }
+  // The entries of the files copied before a failure are kept, as they were when written one by one.
+  if (written.Flush() != RC_OK && rc == RC_OK) rc = ShowFailure(window, RC_WRITE_FAILED, jobContentsListName, RC_WRITE_FAILED);
   CloseContentsList(source);
   CloseContentsList(jobList);
   return rc;

@@ -211,6 +211,9 @@ class TDosFile {
   // whence: 0 from start, 1 from current, 2 from end.
   DosResult Seek(std::int64_t offset, int whence, std::uint64_t* newPosition = nullptr);
   DosResult GetSize(std::uint64_t& size);
+  // The size the open found (0 for a device or a file made or emptied by the create), without
+  // asking again: what a caller shows or sizes a buffer by, never what it trusts as current.
+  std::uint64_t SizeWhenOpened() const { return sizeWhenOpened_; }
   DosResult Truncate(std::uint64_t size);
   DosResult GetDateTime(std::uint16_t& date, std::uint16_t& time);
   DosResult SetDateTime(std::uint16_t date, std::uint16_t time);
@@ -226,6 +229,7 @@ class TDosFile {
   bool dirty_ = false;      // written since opened or since SetDateTime: Close stamps the time
   bool device_ = false;     // NUL: reads nothing, swallows writes, never stamped
   bool kernelCopied_ = false;  // copy_file_range has moved bytes from this handle: its 0 is the end
+  std::uint64_t sizeWhenOpened_ = 0;
   std::filesystem::path hostPath_;
 };
 

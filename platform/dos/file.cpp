@@ -86,7 +86,12 @@ DosResult OpenResolved(const detail::TResolvedEntry& entry, int flags, std::uint
   fd = detail::TFd(
       ::openat(parent, leaf.c_str(), flags | O_NOFOLLOW | (made ? 0 : O_NONBLOCK) | O_NOCTTY | O_CLOEXEC, 0666));
   if (fd.Get() < 0) return detail::FromErrno(errno);
-  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return DOSERR_ACCESS_DENIED;
+  if (made) {
+    st = {};  // the new empty file it made: what a look would find, less the bits of its mode
+    st.st_mode = S_IFREG;
+  } else if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return DOSERR_ACCESS_DENIED;
+  }
   // O_NONBLOCK only kept the open itself from waiting on a device or pipe; reads and writes of a
   // regular file block alike whether it is set or not, so it stays.
   return detail::AcquireShare(fd.Get(), ShareRequestOf(mode));
@@ -105,6 +110,7 @@ TDosFile::TDosFile(TDosFile&& other) noexcept
       dirty_(std::exchange(other.dirty_, false)),
       device_(std::exchange(other.device_, false)),
       kernelCopied_(std::exchange(other.kernelCopied_, false)),
+      sizeWhenOpened_(std::exchange(other.sizeWhenOpened_, 0)),
       hostPath_(std::move(other.hostPath_)) {}
 
 TDosFile& TDosFile::operator=(TDosFile&& other) noexcept {
@@ -116,6 +122,7 @@ TDosFile& TDosFile::operator=(TDosFile&& other) noexcept {
     dirty_ = std::exchange(other.dirty_, false);
     device_ = std::exchange(other.device_, false);
     kernelCopied_ = std::exchange(other.kernelCopied_, false);
+    sizeWhenOpened_ = std::exchange(other.sizeWhenOpened_, 0);
     hostPath_ = std::move(other.hostPath_);
   }
   return *this;
@@ -303,6 +310,7 @@ DosResult TDosFile::Close() {
   dirty_ = false;
   device_ = false;
   kernelCopied_ = false;
+  sizeWhenOpened_ = 0;
   hostPath_.clear();
   return rc;
 }
@@ -341,6 +349,7 @@ DosResult OpenFile(std::string_view path, std::uint16_t mode, TDosFile& file) {
   if (DosResult rc = OpenResolved(entry, CanWrite(mode) ? O_RDWR : O_RDONLY, mode, fd, st); rc != DOS_OK) return rc;
   file.fd_ = fd.Release();
   file.mode_ = mode;
+  file.sizeWhenOpened_ = static_cast<std::uint64_t>(st.st_size);
   file.hostPath_ = std::move(entry.pub.hostPath);
   return DOS_OK;
 }
@@ -391,7 +400,7 @@ DosResult CreateFile(std::string_view path, std::uint16_t attributes, std::uint1
   if (!exclusive && st.st_size != 0 && ::ftruncate(fd.Get(), 0) != 0)
     return detail::FromErrno(errno, DOSERR_WRITE_FAULT);
   if ((attributes & ATTR_READONLY) != 0) {
-    if (::fchmod(fd.Get(), st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) != 0)
+    if (::fstat(fd.Get(), &st) != 0 || ::fchmod(fd.Get(), st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) != 0)
       return detail::FromErrno(errno);
   }
   // A file made anew, or emptied, has the attributes of this create only.

@@ -120,7 +120,7 @@ struct TResolvedEntry {
   bool network = false;             // a mapped drive or a volume: the network's rights decide
   std::filesystem::path driveRoot;  // the root as mapped (before links are resolved)
   TDevice device = TDevice::NONE;   // the name is a device's: nothing on disk is touched
-  std::filesystem::path rootReal;   // realpath of the drive or volume root
+  std::string rootReal;             // realpath of the drive or volume root
   std::vector<std::string> real;    // real components below rootReal, last one the entry itself
   struct stat st {};                // valid when pub.exists
   // The directory holding the entry as the resolution reached it without links, when it did

@@ -168,8 +168,8 @@ std::vector<std::string> SplitBelow(const std::string& rootReal, const std::stri
 }
 
 // Built as one string: a path object splits itself again at each name appended.
-fs::path Join(const fs::path& root, const std::vector<std::string>& parts) {
-  std::string path = root.native();
+fs::path Join(const std::string& root, const std::vector<std::string>& parts) {
+  std::string path = root;
   for (const auto& part : parts) {
     if (path.empty() || path.back() != '/') path += '/';
     path += part;
@@ -442,7 +442,7 @@ DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, Resolve
   } else {
     out.real.clear();
   }
-  fs::path dir = out.rootReal;
+  fs::path dir = resolved ? fs::path() : fs::path(out.rootReal);
   for (std::size_t i = 0; !resolved && i < parsed.components.size(); ++i) {
     const bool last = i + 1 == parsed.components.size();
     const DosResult missing = last ? DOSERR_FILE_NOT_FOUND : DOSERR_PATH_NOT_FOUND;

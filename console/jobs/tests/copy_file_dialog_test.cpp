@@ -11,6 +11,7 @@
 #include "console/jobs/copy_file_dialog.h"
 #include "console/jobs/job_builder.h"
 #include "console/jobs/tests/job_world.h"
+#include "platform/owl/owl.h"
 #include "platform/win/win.h"
 
 namespace jobs_test {
@@ -36,6 +37,7 @@ class TCounterSpy {
       const int id = GetDlgCtrlID(e.window);
       if (id == TCopyFileDialog::ID_FILE_COPIED) fileCopied_ = reinterpret_cast<const char*>(e.lParam);
       if (id == TCopyFileDialog::ID_TOTAL_COPIED) totalCopied_ = reinterpret_cast<const char*>(e.lParam);
+      if (id == TCopyFileDialog::ID_FILE_SIZE) fileSize_ = reinterpret_cast<const char*>(e.lParam);
     });
   }
   ~TCounterSpy() { win::SetMessageSpy(nullptr); }
@@ -44,6 +46,7 @@ class TCounterSpy {
 
   std::string fileCopied_;
   std::string totalCopied_;
+  std::string fileSize_;
   std::string atCancel_;
 };
 
@@ -122,6 +125,7 @@ TEST_F(CopyFileTest, FilesOfSeveralChunksAreCopiedWholeWithTheirDate) {
     ASSERT_EQ(dos::GetFileDateTime(CopyPath(number), date, time), dos::DOS_OK);
     EXPECT_EQ(date, codec::PackDosDate({1995, 7, 4}));
     EXPECT_EQ(time, codec::PackDosTime({1995, 7, 4, 8, 15, 42}));
+    EXPECT_EQ(counters.fileSize_, std::to_string(c.size));
     EXPECT_EQ(counters.fileCopied_, std::to_string(c.size));
     EXPECT_EQ(counters.totalCopied_, std::to_string(c.size));
   }
@@ -158,6 +162,43 @@ TEST_F(CopyFileTest, AWriteThatFailsWhenAChunkGoesOutShowsMessage36AndFailsTheBu
     EXPECT_EQ(counters.fileCopied_, std::to_string(failedChunkEnd - COPY_BLOCK_SIZE));
     EXPECT_FALSE(Exists(JobPath(number)));
   }
+}
+
+// A block written twice goes out twice, the copy going on after it; a second such block in a later
+// chunk finds both files where the first left them.
+TEST_F(CopyFileTest, BlocksWrittenTwiceInTwoChunksAreWrittenTwiceAndTheRestFollows) {
+  const std::size_t size = 3 * COPY_CHUNK_SIZE + 777;
+  const std::string packages(codec::TextOf(g_console.packagesDir));
+  const TBytes bytes = Pattern(size, 31);
+  WriteFile(packages + "\\TWICE.BIN", bytes);
+  const std::size_t twice[] = {3, COPY_CHUNK_SIZE / COPY_BLOCK_SIZE + 5};  // block numbers
+  TBytes expected;
+  std::size_t copied = 0;
+  Drive({}, [&] {
+    auto* dialog = new TCopyFileDialog(owl::TWindowsObject::FromHandle(MainWindow()));
+    owl::TApplication::Current()->MakeWindow(dialog);
+    ASSERT_EQ(dialog->StartCopy(packages + "\\TWICE.BIN", packages + "\\TWICE.OUT"), console::RC_OK);
+    console::ConsoleResult rc = console::RC_OK;
+    for (std::size_t block = 0; (rc = dialog->ReadCopyBlock()) == console::RC_OK; ++block) {
+      const std::size_t start = block * COPY_BLOCK_SIZE;
+      const std::size_t end = std::min(size, start + COPY_BLOCK_SIZE);
+      expected.insert(expected.end(), bytes.begin() + start, bytes.begin() + end);
+      ASSERT_EQ(dialog->WriteCopyBlock(), console::RC_OK) << block;
+      if (block == twice[0] || block == twice[1]) {
+        ASSERT_EQ(dialog->WriteCopyBlock(), console::RC_OK) << block;
+        expected.insert(expected.end(), bytes.begin() + start, bytes.begin() + end);
+      }
+    }
+    EXPECT_EQ(rc, console::RC_END_OF_FILE);
+    EXPECT_EQ(dialog->EndCopy(), console::RC_OK);
+    copied = dialog->TotalCopied();
+    dialog->CloseWindow();
+  });
+  EXPECT_EQ(copied, size + 2 * COPY_BLOCK_SIZE);
+  const TBytes out = ReadFile(packages + "\\TWICE.OUT");
+  ASSERT_EQ(out.size(), expected.size());
+  const auto [at, wanted] = std::mismatch(out.begin(), out.end(), expected.begin());
+  EXPECT_EQ(at, out.end()) << "differs from byte " << (at - out.begin());
 }
 
 TEST_F(CopyFileTest, CancelDeepInALargeFileStopsAtTheNextBlock) {
