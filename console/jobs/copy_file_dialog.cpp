@@ -269,9 +269,12 @@ void TCopyFileDialog::FreeChunk() {
 ConsoleResult TCopyFileDialog::EndCopy() {
   // The last write first: a write after the stamp would take the clock's time at close.
   ConsoleResult result = destination_.IsOpen() ? FlushPending() : RC_OK;
-  std::uint16_t date = 0, time = 0;
-  if (source_.IsOpen() && destination_.IsOpen() && source_.GetDateTime(date, time) == dos::DOS_OK)
+  // The date of the file as it was opened, whose bytes the copy holds.
+  if (source_.IsOpen() && destination_.IsOpen()) {
+    std::uint16_t date = 0, time = 0;
+    source_.DateTimeWhenOpened(date, time);
     destination_.SetDateTime(date, time);
+  }
   if (destination_.IsOpen()) destination_.Close();
   if (source_.IsOpen()) source_.Close();
   FreeChunk();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -214,6 +215,8 @@ class TDosFile {
   // The size the open found (0 for a device or a file made or emptied by the create), without
   // asking again: what a caller shows or sizes a buffer by, never what it trusts as current.
   std::uint64_t SizeWhenOpened() const { return sizeWhenOpened_; }
+  // The date and time the file had when opened, as GetDateTime would have said then.
+  void DateTimeWhenOpened(std::uint16_t& date, std::uint16_t& time) const;
   DosResult Truncate(std::uint64_t size);
   DosResult GetDateTime(std::uint16_t& date, std::uint16_t& time);
   DosResult SetDateTime(std::uint16_t date, std::uint16_t time);
@@ -230,6 +233,7 @@ class TDosFile {
   bool device_ = false;     // NUL: reads nothing, swallows writes, never stamped
   bool kernelCopied_ = false;  // copy_file_range has moved bytes from this handle: its 0 is the end
   std::uint64_t sizeWhenOpened_ = 0;
+  std::time_t modifiedWhenOpened_ = 0;
   std::filesystem::path hostPath_;
 };
 

@@ -111,6 +111,7 @@ TDosFile::TDosFile(TDosFile&& other) noexcept
       device_(std::exchange(other.device_, false)),
       kernelCopied_(std::exchange(other.kernelCopied_, false)),
       sizeWhenOpened_(std::exchange(other.sizeWhenOpened_, 0)),
+      modifiedWhenOpened_(std::exchange(other.modifiedWhenOpened_, 0)),
       hostPath_(std::move(other.hostPath_)) {}
 
 TDosFile& TDosFile::operator=(TDosFile&& other) noexcept {
@@ -123,6 +124,7 @@ TDosFile& TDosFile::operator=(TDosFile&& other) noexcept {
     device_ = std::exchange(other.device_, false);
     kernelCopied_ = std::exchange(other.kernelCopied_, false);
     sizeWhenOpened_ = std::exchange(other.sizeWhenOpened_, 0);
+    modifiedWhenOpened_ = std::exchange(other.modifiedWhenOpened_, 0);
     hostPath_ = std::move(other.hostPath_);
   }
   return *this;
@@ -285,6 +287,10 @@ DosResult TDosFile::GetDateTime(std::uint16_t& date, std::uint16_t& time) {
   return DOS_OK;
 }
 
+void TDosFile::DateTimeWhenOpened(std::uint16_t& date, std::uint16_t& time) const {
+  detail::PackDosDateTime(modifiedWhenOpened_, date, time);
+}
+
 DosResult TDosFile::SetDateTime(std::uint16_t date, std::uint16_t time) {
   if (!IsOpen()) return DOSERR_INVALID_HANDLE;
   if (device_) return DOS_OK;
@@ -311,6 +317,7 @@ DosResult TDosFile::Close() {
   device_ = false;
   kernelCopied_ = false;
   sizeWhenOpened_ = 0;
+  modifiedWhenOpened_ = 0;
   hostPath_.clear();
   return rc;
 }
@@ -350,6 +357,7 @@ DosResult OpenFile(std::string_view path, std::uint16_t mode, TDosFile& file) {
   file.fd_ = fd.Release();
   file.mode_ = mode;
   file.sizeWhenOpened_ = static_cast<std::uint64_t>(st.st_size);
+  file.modifiedWhenOpened_ = st.st_mtime;
   file.hostPath_ = std::move(entry.pub.hostPath);
   return DOS_OK;
 }
