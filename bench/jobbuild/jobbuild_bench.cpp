@@ -1,8 +1,8 @@
 // Building a distribution job through BuildDistributionJob (the copy window up, the headless driver
 // attached, messages pumped before every 4096-byte block), against `cp -r` of the same files on the
 // same disk in the same run, for two packages: 1 GiB in 1000 files (goal at least 0.9x) and 10,000
-// files of 4 KiB (goal at least 0.8x). Each is run twice, turn
-// about, and the faster run of each counts. Prints both times and the ratio cp / build: 1.0 means
+// files of 4 KiB (goal at least 0.8x). Each is run twice (the small package seven times), turn
+// about, and the fastest run of each counts. Prints both times and the ratio cp / build: 1.0 means
 // the build copies as fast as cp, Beside them, the floors the build stands
 // on: the same files in the DOS layer's reads and writes of one block and of one chunk, and the
 // copy window's own work per block.
@@ -53,11 +53,12 @@ struct TPackageCase {
   int fileCount;
   std::uint64_t totalBytes;
   double goal;
+  int rounds;  // each side's best run counts: more for the short runs, which swing most
 };
 
 constexpr TPackageCase CASES[] = {
-    {"KR0000", "BIG.SCF", 1000, 1ull << 30, 0.9},
-    {"KR0001", "SMALL.SCF", 10000, 10000ull * 4096, 0.8},
+    {"KR0000", "BIG.SCF", 1000, 1ull << 30, 0.9, 2},
+    {"KR0001", "SMALL.SCF", 10000, 10000ull * 4096, 0.8, 7},
 };
 
 // The package: fileCount files of totalBytes together under \KELVAN\PACKAGES\<package>\DATA, their
@@ -236,7 +237,7 @@ bool RunCase(const fs::path& root, HWND mainWindow, const TPackageCase& package,
   const fs::path copy = root / "KELVAN" / "JOBS" / "CPCOPY";
   double build = -1, cp = -1, blocks = -1, chunks = -1, opens = -1;
   auto best = [](double& kept, double now) { kept = kept < 0 ? now : std::min(kept, now); };
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < package.rounds; ++round) {
     double c = TimeCopyCommand(source, copy);
     double b = TimeBuild(root, mainWindow, package, job);
     double r = TimeRawCopies(root, package, names, console::COPY_BLOCK_SIZE);
