@@ -192,6 +192,20 @@ std::string ReadHostFile(const std::filesystem::path& path) {
 void TFuzzWorld::ClearDrive() const {
   ::lseek(driveFd_, 0, SEEK_SET);
   EmptyFolder(driveFd_);
+  // The workstation's local drives (C: and the others the layer made) are emptied too, their
+  // folders kept: what one input left there (a WIN.INI grown by every INI write) would make the
+  // next input's run depend on the ones before it.
+  const std::string drives = (folder_ / "workstation" / "drives").string();
+  if (const int folder = OpenDirectoryAt(AT_FDCWD, drives.c_str()); folder >= 0) {
+    ForEachEntry(folder, [folder](const char* name, unsigned char type) {
+      if (type != DT_DIR) return;
+      if (const int drive = OpenDirectoryAt(folder, name); drive >= 0) {
+        EmptyFolder(drive);
+        ::close(drive);
+      }
+    });
+    ::close(folder);
+  }
   dos::SetCurrentDrive(Letter());
   dos::ChangeDirectory("\\");
 }

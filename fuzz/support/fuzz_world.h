@@ -34,7 +34,8 @@ class TFuzzWorld {
   std::filesystem::path Host(std::string_view relative) const;
   // Writes a file under F:'s root whole (its folders made as needed), bypassing the layers.
   void Plant(std::string_view relative, std::string_view bytes) const;
-  // Empties F:'s root and makes it the current drive again at its root.
+  // Empties F:'s root and the workstation's local drives, and makes F: the current drive again at
+  // its root.
   void ClearDrive() const;
 
  private:

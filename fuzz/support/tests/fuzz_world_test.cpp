@@ -49,6 +49,26 @@ TEST_F(TFuzzWorldTest, ClearDriveLeavesNothingAndReachesNoFurtherThanALink) {
   EXPECT_EQ(dos::GetCurrentDrive(), world.Letter());
 }
 
+// What an input wrote on the workstation's own drive goes too; the drive itself stays usable.
+TEST_F(TFuzzWorldTest, ClearDriveEmptiesTheLocalDriveAndKeepsIt) {
+  dos::TDosFile file;
+  ASSERT_EQ(dos::MakeDirectory("C:\\WINDOWS"), dos::DOS_OK);
+  ASSERT_EQ(dos::CreateFile("C:\\WINDOWS\\WIN.INI", dos::ATTR_NORMAL, dos::OPEN_WRITE, false, file), dos::DOS_OK);
+  file.Close();
+  ASSERT_EQ(dos::CreateFile("C:\\TOP.SFL", dos::ATTR_NORMAL, dos::OPEN_WRITE, false, file), dos::DOS_OK);
+  file.Close();
+
+  world.ClearDrive();
+  dos::ResolvedPath root;
+  ASSERT_EQ(dos::ResolvePath("C:\\", root), dos::DOS_OK);
+  EXPECT_TRUE(fs::is_directory(root.hostPath));
+  EXPECT_TRUE(fs::is_empty(root.hostPath));
+  EXPECT_EQ(dos::CreateFile("C:\\TOP.SFL", dos::ATTR_NORMAL, dos::OPEN_WRITE, true, file), dos::DOS_OK);
+  file.Close();
+  world.ClearDrive();
+  EXPECT_TRUE(OutsideIntact());
+}
+
 TEST_F(TFuzzWorldTest, ClearDriveEmptiesFoldersReadInSeveralPieces) {
   // Far more names than one read of a folder's entries holds, at the root and below.
   const std::string padding(40, 'N');
