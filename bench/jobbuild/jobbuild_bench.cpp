@@ -238,8 +238,15 @@ bool RunCase(const fs::path& root, HWND mainWindow, const TPackageCase& package,
   double build = -1, cp = -1, blocks = -1, chunks = -1, opens = -1;
   auto best = [](double& kept, double now) { kept = kept < 0 ? now : std::min(kept, now); };
   for (int round = 0; round < package.rounds; ++round) {
-    double c = TimeCopyCommand(source, copy);
-    double b = TimeBuild(root, mainWindow, package, job);
+    // Who goes first changes each round: each side runs as often just after the other's removal.
+    double c = -1, b = -1;
+    if (round % 2 == 0) {
+      c = TimeCopyCommand(source, copy);
+      b = TimeBuild(root, mainWindow, package, job);
+    } else {
+      b = TimeBuild(root, mainWindow, package, job);
+      c = TimeCopyCommand(source, copy);
+    }
     double r = TimeRawCopies(root, package, names, console::COPY_BLOCK_SIZE);
     double k = TimeRawCopies(root, package, names, console::COPY_CHUNK_SIZE);
     double o = TimeRawCopies(root, package, names, 0);
