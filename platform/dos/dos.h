@@ -89,6 +89,8 @@ std::filesystem::path NetworkRoot();
 // "." or ".." on the way, no inotify): the caller then looks at the path itself.
 std::uint64_t WatchHostPath(const std::filesystem::path& path);
 bool HostPathUnchanged(std::uint64_t watch);
+// Lets go of a watch that will not be asked about again.
+void EndHostWatch(std::uint64_t watch);
 // Whether a file system of this statfs type is local, so that every change to it on this host
 // raises inotify's events (a network file system's remote writers raise none here).
 bool IsLocalFileSystemType(unsigned long type);

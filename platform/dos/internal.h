@@ -87,6 +87,10 @@ std::uint64_t WatchPath(const std::string& path, bool content);
 // True while nothing along the watched path was renamed, removed or replaced since the watch was
 // set (by any process); false for watch 0. Costs no walk of the path.
 bool PathUnchanged(std::uint64_t watch);
+// Lets go of a watch its holder no longer asks about (one already over included; 0 is none).
+void EndWatch(std::uint64_t watch);
+// The names watched in all, for tests: a watch let go of keeps none.
+std::size_t WatchedNameCount();
 // While one lives on a thread (one DOS call), the watches' queue is read once: each look in the
 // call then sees the paths as they were when the call first looked, as if it ran at that moment.
 class TWatchLook {

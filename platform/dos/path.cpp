@@ -95,17 +95,25 @@ std::shared_ptr<const TRootHandle> HeldRoot(const fs::path& root, struct stat* s
   }
   // Watched before it is opened: a change from here on ends the watch.
   const std::uint64_t watch = WatchPath(root.native(), false);
-  if (::stat(root.c_str(), &seen) != 0 || !S_ISDIR(seen.st_mode)) return nullptr;
   auto handle = std::make_shared<TRootHandle>();
-  handle->fd = TFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (handle->fd.Get() < 0 || ::fstat(handle->fd.Get(), &seen) != 0 || !RealPathOf(handle->fd.Get(), root, handle->real))
+  if (::stat(root.c_str(), &seen) == 0 && S_ISDIR(seen.st_mode))
+    handle->fd = TFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (handle->fd.Get() < 0 || ::fstat(handle->fd.Get(), &seen) != 0 || !RealPathOf(handle->fd.Get(), root, handle->real)) {
+    EndWatch(watch);
     return nullptr;
+  }
   handle->dev = seen.st_dev;
   handle->ino = seen.st_ino;
   handle->watch = handle->real == root.native() ? watch : 0;
+  if (handle->watch == 0) EndWatch(watch);
   if (st != nullptr) *st = seen;
   std::lock_guard lock(mutex);
-  if (held.size() >= 64) held.clear();
+  // A handle let go of takes its watch with it; one still in a caller's hands stays usable.
+  if (held.size() >= 64) {
+    for (const auto& [path, kept] : held) EndWatch(kept->watch);
+    held.clear();
+  }
+  if (auto it = held.find(root.native()); it != held.end()) EndWatch(it->second->watch);
   held[root.native()] = handle;
   return handle;
 }
@@ -135,15 +143,25 @@ std::shared_ptr<const TFd> HeldFolder(const std::shared_ptr<const TRootHandle>& 
     auto it = held.find(path);
     if (it != held.end()) {
       if (it->second.root == root && PathUnchanged(it->second.watch)) return it->second.dir;
+      EndWatch(it->second.watch);
       held.erase(it);
     }
   }
   const std::uint64_t watch = root->watch != 0 ? WatchPath(path, false) : 0;
   auto dir = std::make_shared<const TFd>(OpenParentNoLinks(root->fd.Get(), parts));
-  if (dir->Get() < 0) return nullptr;
+  if (dir->Get() < 0) {
+    const int error = errno;
+    EndWatch(watch);
+    errno = error;
+    return nullptr;
+  }
   if (watch != 0) {
     std::lock_guard lock(mutex);
-    if (held.size() >= 256) held.clear();
+    if (held.size() >= 256) {
+      for (const auto& [name, kept] : held) EndWatch(kept.watch);
+      held.clear();
+    }
+    if (auto it = held.find(path); it != held.end()) EndWatch(it->second.watch);
     held[path] = TFolder{root, dir, watch};
   }
   return dir;

@@ -50,6 +50,7 @@ struct TWatchState {
   std::uint64_t next = 1;
   std::unordered_set<std::uint64_t> live;
   std::unordered_map<int, std::vector<TNameWatch>> names;  // by watch descriptor
+  std::unordered_map<std::uint64_t, std::vector<int>> descriptorsOf;  // each watch's directories
   std::size_t nameCount = 0;
 };
 
@@ -63,7 +64,26 @@ void EndAllLocked() {
   for (const auto& [wd, watched] : g_watch.names) ::inotify_rm_watch(g_watch.inotifyFd, wd);
   g_watch.names.clear();
   g_watch.live.clear();
+  g_watch.descriptorsOf.clear();
   g_watch.nameCount = 0;
+}
+
+// Takes a watch's names off its directories, and a directory no name is watched in any more off
+// the instance.
+void EndWatchLocked(std::uint64_t watch) {
+  g_watch.live.erase(watch);
+  const auto found = g_watch.descriptorsOf.find(watch);
+  if (found == g_watch.descriptorsOf.end()) return;
+  for (const int wd : found->second) {
+    const auto it = g_watch.names.find(wd);
+    if (it == g_watch.names.end()) continue;
+    g_watch.nameCount -= std::erase_if(it->second, [watch](const TNameWatch& w) { return w.watch == watch; });
+    if (it->second.empty()) {
+      ::inotify_rm_watch(g_watch.inotifyFd, wd);
+      g_watch.names.erase(it);
+    }
+  }
+  g_watch.descriptorsOf.erase(found);
 }
 
 void MarkForked() { g_watch.forked = true; }
@@ -76,6 +96,7 @@ int InotifyLocked() {
     g_watch.inotifyFd = -1;
     g_watch.names.clear();
     g_watch.live.clear();
+    g_watch.descriptorsOf.clear();
     g_watch.nameCount = 0;
     g_watch.forked = false;
   }
@@ -159,10 +180,11 @@ std::uint64_t WatchPath(const std::string& path, bool content) {
                        ? ::inotify_add_watch(fd, directory.c_str(), mask)
                        : -1;
     if (wd < 0) {
-      g_watch.live.erase(id);
+      EndWatchLocked(id);
       return 0;
     }
     g_watch.names[wd].push_back(TNameWatch{name, id, last && content});
+    g_watch.descriptorsOf[id].push_back(wd);
     ++g_watch.nameCount;
     if (directory.size() > 1) directory += '/';
     directory += name;
@@ -170,7 +192,21 @@ std::uint64_t WatchPath(const std::string& path, bool content) {
   }
   // The path may have been changed while the watches went on: such a watch may already be over.
   if (!DrainLocked()) return 0;
-  return g_watch.live.contains(id) ? id : 0;
+  if (g_watch.live.contains(id)) return id;
+  EndWatchLocked(id);
+  return 0;
+}
+
+std::size_t WatchedNameCount() {
+  std::lock_guard lock(g_watchMutex);
+  return g_watch.nameCount;
+}
+
+void EndWatch(std::uint64_t watch) {
+  if (watch == 0) return;
+  std::lock_guard lock(g_watchMutex);
+  if (g_watch.forked) return;  // the next use lets go of every watch
+  EndWatchLocked(watch);
 }
 
 bool PathUnchanged(std::uint64_t watch) {
@@ -220,5 +256,7 @@ std::uint64_t WatchHostPath(const std::filesystem::path& path) {
 }
 
 bool HostPathUnchanged(std::uint64_t watch) { return detail::PathUnchanged(watch); }
+
+void EndHostWatch(std::uint64_t watch) { detail::EndWatch(watch); }
 
 }  // namespace dos

@@ -233,6 +233,7 @@ void RefreshMappingsLocked() {
   if (g_state.mapWatch != 0 && detail::PathUnchanged(g_state.mapWatch)) return;
   fs::path file = MapFileLocked();
   if (!g_state.mapWatchable) g_state.mapWatchable = detail::IsRealPath(WorkstationLocked().native());
+  detail::EndWatch(g_state.mapWatch);
   const std::uint64_t watch = *g_state.mapWatchable ? detail::WatchPath(file.native(), true) : 0;
   g_state.mapWatch = 0;
   struct stat named {};
@@ -254,6 +255,7 @@ void RefreshMappingsLocked() {
   struct stat held {};
   if (fd < 0 || ::fstat(fd, &held) != 0 || !ReadAll(fd, text)) {
     if (fd >= 0) ::close(fd);
+    detail::EndWatch(watch);
     return;  // keep what we knew; the next call tries again
   }
   if (g_state.mapFd >= 0) ::close(g_state.mapFd);

@@ -275,6 +275,28 @@ TEST_F(PathTest, AFolderReachedBeforeSeesEveryChangeAnotherProcessMakesAlongItsP
   }
 }
 
+// Reaching a folder that is not there, or one whose path changed since, keeps no watch behind:
+// the watches kept stay as many however often it happens.
+TEST_F(PathTest, WatchesOfFoldersNotReachedOrChangedAreLetGo) {
+  const fs::path jobs = DriveFolder('C') / "KELVAN" / "JOBS";
+  ASSERT_TRUE(detail::IsRealPath(jobs.string()));
+  const auto open = [](const char* path) {
+    TDosFile file;
+    return OpenFile(path, OPEN_READ, file);
+  };
+  ASSERT_EQ(open("C:\\KELVAN\\JOBS\\SD0001\\00000001"), DOS_OK);
+  ASSERT_EQ(open("C:\\KELVAN\\NOPE\\X.TXT"), DOSERR_PATH_NOT_FOUND);
+  const std::size_t kept = detail::WatchedNameCount();
+  ASSERT_GT(kept, 0u) << "the folders must be kept by watches here";
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(open("C:\\KELVAN\\NOPE\\X.TXT"), DOSERR_PATH_NOT_FOUND);
+    fs::rename(jobs / "SD0001", jobs / "SD0002");
+    fs::rename(jobs / "SD0002", jobs / "SD0001");
+    EXPECT_EQ(open("C:\\KELVAN\\JOBS\\SD0001\\00000001"), DOS_OK);
+  }
+  EXPECT_EQ(detail::WatchedNameCount(), kept);
+}
+
 TEST_F(PathTest, SpecialFilesAreNeverOpened) {
   ASSERT_EQ(::mkfifo((DriveFolder('C') / "PIPE.DAT").c_str(), 0644), 0);
   TDosFile file;
