@@ -5,12 +5,14 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "platform/dos/dos.h"
@@ -41,23 +43,74 @@ void Remove(int folder, const char* name, int flags) {
   ::unlinkat(folder, name, flags);
 }
 
+// The folder `name` in `folder`, opened to be emptied: its rights given back when an input took them.
+int OpenToEmpty(int folder, const char* name) {
+  const int inner = OpenDirectoryAt(folder, name);
+  if (inner >= 0) return inner;
+  ::fchmodat(folder, name, 0700, 0);
+  return OpenDirectoryAt(folder, name);
+}
+
 // Empties the open folder `folder`: every entry goes, a link alone (what it leads to is no part of
 // the drive), a folder with what it holds. An input may have taken the rights a removal needs
 // (read-only files and folders): they are given back where a removal is refused.
+void EmptyFolder(int folder);
+
+// Removes the entry `name` (of DT_ type `type`) from `folder`, a folder with what it holds.
+void RemoveEntry(int folder, const char* name, unsigned char type) {
+  if (type == DT_DIR) {
+    const int inner = OpenToEmpty(folder, name);
+    if (inner >= 0) {
+      EmptyFolder(inner);
+      ::close(inner);
+    }
+  }
+  Remove(folder, name, type == DT_DIR ? AT_REMOVEDIR : 0);
+}
+
 void EmptyFolder(int folder) {
-  ForEachEntry(folder, [folder](const char* name, unsigned char type) {
-    if (type == DT_DIR) {
-      int inner = OpenDirectoryAt(folder, name);
-      if (inner < 0) {
-        ::fchmodat(folder, name, 0700, 0);
-        inner = OpenDirectoryAt(folder, name);
-      }
-      if (inner >= 0) {
-        EmptyFolder(inner);
-        ::close(inner);
+  ForEachEntry(folder, [folder](const char* name, unsigned char type) { RemoveEntry(folder, name, type); });
+}
+
+// Whether `relative` is one of `folders` or lies above one of them.
+bool OnTheWayToKept(std::string_view relative, std::span<const std::string_view> folders) {
+  for (std::string_view kept : folders)
+    if (kept.substr(0, relative.size()) == relative && (kept.size() == relative.size() || kept[relative.size()] == '/'))
+      return true;
+  return false;
+}
+
+// The open folder `folder` as a folder just made: rights from the process's mask, no extended
+// attributes (where the DOS attributes are kept), and the present time.
+void RenewFolder(int folder) {
+  static const mode_t FRESH = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0777 & ~mask);
+  }();
+  ::fchmod(folder, FRESH);
+  char names[1024];
+  const ssize_t length = ::flistxattr(folder, names, sizeof names);
+  for (ssize_t at = 0; at < length; at += static_cast<ssize_t>(std::strlen(names + at)) + 1)
+    ::fremovexattr(folder, names + at);
+  ::futimens(folder, nullptr);
+}
+
+// EmptyFolder(), but a plain folder named in `folders` (with '/', relative to the drive's root)
+// or lying above one stays, renewed and itself emptied the same way.
+void EmptyFolderKeeping(int folder, const std::string& relative, std::span<const std::string_view> folders) {
+  ForEachEntry(folder, [&](const char* name, unsigned char type) {
+    const std::string inner = relative.empty() ? std::string(name) : relative + '/' + name;
+    if (type == DT_DIR && OnTheWayToKept(inner, folders)) {
+      const int fd = OpenToEmpty(folder, name);
+      if (fd >= 0) {
+        RenewFolder(fd);
+        EmptyFolderKeeping(fd, inner, folders);
+        ::close(fd);
+        return;
       }
     }
-    Remove(folder, name, type == DT_DIR ? AT_REMOVEDIR : 0);
+    RemoveEntry(folder, name, type);
   });
 }
 
@@ -206,6 +259,19 @@ void TFuzzWorld::ClearDrive() const {
     });
     ::close(folder);
   }
+  dos::SetCurrentDrive(Letter());
+  dos::ChangeDirectory("\\");
+}
+
+void TFuzzWorld::ClearDriveKeeping(std::span<const std::string_view> folders) const {
+  std::vector<std::string> relative;
+  for (std::string_view folder : folders) {
+    relative.push_back(HostRelative(folder));
+    while (!relative.back().empty() && relative.back().back() == '/') relative.back().pop_back();
+  }
+  const std::vector<std::string_view> kept(relative.begin(), relative.end());
+  ::lseek(driveFd_, 0, SEEK_SET);
+  EmptyFolderKeeping(driveFd_, "", kept);
   dos::SetCurrentDrive(Letter());
   dos::ChangeDirectory("\\");
 }

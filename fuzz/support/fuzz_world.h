@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,11 @@ class TFuzzWorld {
   // Empties F:'s root and the workstation's local drives, and makes F: the current drive again at
   // its root.
   void ClearDrive() const;
+  // As ClearDrive(), but each of `folders` (relative to F:'s root, with the folders above it) that
+  // is still a plain folder stays: emptied, with the rights of a new folder, no extended attributes
+  // and the present time. The layers' handles and watches on it stay good, where a folder made
+  // anew would have them made again (and held) for every input.
+  void ClearDriveKeeping(std::span<const std::string_view> folders) const;
 
  private:
   TFuzzWorld();

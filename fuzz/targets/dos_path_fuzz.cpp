@@ -114,7 +114,9 @@ TFingerprint OutsideFingerprint() {
 
 void PrepareDrive() {
   const TFuzzWorld& world = TFuzzWorld::Get();
-  world.ClearDrive();
+  // The folders stay from one input to the next while no input has changed them into something else.
+  static constexpr std::string_view FOLDERS[] = {"KELVAN\\JOBS", "A\\B"};
+  world.ClearDriveKeeping(FOLDERS);
   world.Plant("KELVAN\\JOBS\\SD0001.JCF", "job");
   world.Plant("A\\B\\FILE.TXT", "file");
   std::error_code ec;

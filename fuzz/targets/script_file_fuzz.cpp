@@ -52,7 +52,8 @@ bool PlainLines(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzzsupport::TFuzzWorld& world = fuzzsupport::TFuzzWorld::Get();
-  world.ClearDrive();
+  static constexpr std::string_view FOLDERS[] = {"KELVAN\\PACKAGES"};
+  world.ClearDriveKeeping(FOLDERS);
   const std::string file(reinterpret_cast<const char*>(data), size);
   world.Plant("KELVAN\\PACKAGES\\S1.KVA", file);
   char path[129] = "F:\\KELVAN\\PACKAGES\\S1.KVA";

@@ -6,6 +6,7 @@
 // never keep an entry pointer across a call that may run a window procedure.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -112,6 +113,8 @@ struct TMenuEntry {
 
 struct TCore {
   std::map<WORD, std::unique_ptr<TWindowEntry>> windows;
+  // windows by handle word, for Find(), which nearly every call makes: kept with `windows`.
+  std::array<TWindowEntry*, 0x10000> byWord{};
   // The windows whose needsPaint is set, so a peek need not walk every window for a paint.
   std::set<WORD> paintPending;
   std::vector<std::unique_ptr<TWindowEntry>> graveyard;

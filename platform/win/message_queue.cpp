@@ -415,6 +415,7 @@ void ResetWindowSystem() {
   TCore& core = Core();
   for (auto& [key, entry] : core.windows) core.graveyard.push_back(std::move(entry));
   core.windows.clear();
+  core.byWord.fill(nullptr);
   core.paintPending.clear();
   DesktopAllWindowsGone();
   if (core.dispatchDepth == 0) core.graveyard.clear();

@@ -21,10 +21,9 @@ TCore& Core() {
 TWindowEntry* Find(HWND window) {
   WORD key = HandleToWord(window);
   if (key == 0 || key == 0xFFFF) return nullptr;
-  auto& windows = Core().windows;
-  auto it = windows.find(key);
-  if (it == windows.end() || HandleToWord(it->second->handle) != key) return nullptr;
-  return it->second.get();
+  TWindowEntry* entry = Core().byWord[key];
+  if (entry == nullptr || HandleToWord(entry->handle) != key) return nullptr;
+  return entry;
 }
 
 int CopyToBuffer(std::string_view text, LPSTR buffer, int room) {
@@ -155,6 +154,7 @@ HWND CreateWindowFrom(const TCreateRequest& request) {
       entry->menu = LoadMenu(cls->second.wc.hInstance, cls->second.menuName.c_str());
     if (request.style & WS_SYSMENU) entry->systemMenu = CreateSystemMenu();
   }
+  core.byWord[HandleToWord(handle)] = entry.get();
   core.windows[HandleToWord(handle)] = std::move(entry);
   if (child) Find(request.parent)->children.push_back(handle);
 
@@ -312,6 +312,7 @@ BOOL DestroyWindow(HWND window) {
     if (it->second->systemMenu != nullptr) DestroyMenuTree(it->second->systemMenu);
     core.paintPending.erase(it->first);
     core.graveyard.push_back(std::move(it->second));
+    core.byWord[it->first] = nullptr;
     core.windows.erase(it);
     DesktopWindowGone(w);
     if (TWindowObserver* observer = core.observer) observer->OnWindowDestroyed(w);

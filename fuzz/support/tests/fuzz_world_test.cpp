@@ -1,11 +1,17 @@
 // The fuzz targets' world between inputs: emptying the drive leaves nothing of an input behind
 // (nested and read-only folders, folders too big to be read in one piece) and never reaches
-// through a link; planting makes the folders a file needs and never writes through a link.
+// through a link; a folder kept between inputs is emptied and renewed in place; planting makes the
+// folders a file needs and never writes through a link.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fuzz/support/fuzz_world.h"
 #include "platform/dos/dos.h"
@@ -77,6 +83,46 @@ TEST_F(TFuzzWorldTest, ClearDriveEmptiesFoldersReadInSeveralPieces) {
     world.Plant("SUB\\" + padding + std::to_string(i), "x");
   }
   world.ClearDrive();
+  EXPECT_TRUE(DriveEmpty());
+}
+
+// What an input may have done to the folders a target keeps: filled them, taken their rights, set
+// attributes on them, put a link in the place of one.
+TEST_F(TFuzzWorldTest, ClearDriveKeepingEmptiesAndRenewsKeptFoldersAndDropsAllElse) {
+  world.Plant("K\\J\\OLD.TXT", "old");
+  world.Plant("K\\J\\SUB\\DEEP.TXT", "deep");
+  world.Plant("K\\OTHER\\O.TXT", "o");
+  world.Plant("TOP.TXT", "t");
+  fs::create_directory_symlink(world.Outside() / "KEPT", world.DriveRoot() / "L");
+  ASSERT_EQ(::setxattr(world.Host("K\\J").c_str(), "user.kv.test", "1", 1, 0) == 0 || errno == ENOTSUP, true);
+  ::chmod(world.Host("K\\J").c_str(), 0500);
+  ::chmod(world.Host("K").c_str(), 0100);
+  struct stat before {};
+  ASSERT_EQ(::stat(world.Host("K\\J").c_str(), &before), 0);
+  ASSERT_EQ(dos::ChangeDirectory("F:\\K\\OTHER"), dos::DOS_OK);
+
+  static constexpr std::string_view FOLDERS[] = {"K\\J\\", "L\\X", "MISSING"};
+  world.ClearDriveKeeping(FOLDERS);
+
+  struct stat after {};
+  ASSERT_EQ(::stat(world.Host("K\\J").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_TRUE(fs::is_empty(world.Host("K\\J")));
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(world.Host("K")), {}), std::vector<fs::path>{world.Host("K/J")});
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(world.DriveRoot()), {}), std::vector<fs::path>{world.Host("K")});
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(after.st_mode & 07777, 0777 & ~mask);
+  EXPECT_LT(::getxattr(world.Host("K\\J").c_str(), "user.kv.test", nullptr, 0), 0);
+  EXPECT_TRUE(OutsideIntact());
+  std::string current;
+  ASSERT_EQ(dos::GetCurrentDirectory(0, current), dos::DOS_OK);
+  EXPECT_EQ(current, "\\");
+
+  // A file in the place of a kept folder goes like any other entry.
+  world.ClearDrive();
+  world.Plant("K", "a file");
+  world.ClearDriveKeeping(FOLDERS);
   EXPECT_TRUE(DriveEmpty());
 }
 

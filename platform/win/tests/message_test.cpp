@@ -213,4 +213,26 @@ TEST_F(MessageTest, HandlesFitSixteenBitsAndWindowTextsAreCutToTheRoom) {
   EXPECT_EQ(GetWindowTextLength(window), 14);
 }
 
+TEST_F(MessageTest, AHandleFindsItsWindowUntilTheWindowIsDestroyedOrTheSystemReset) {
+  HWND parent = MakeWindow("P");
+  HWND child = CreateWindow("TestPlain", "C", WS_CHILD, 0, 0, 10, 10, parent, reinterpret_cast<HMENU>(1),
+                            win::ProgramInstance(), nullptr);
+  ASSERT_TRUE(IsWindow(parent) && IsWindow(child));
+  EXPECT_EQ(GetParent(child), parent);
+  DestroyWindow(parent);
+  PumpPending();
+  EXPECT_FALSE(IsWindow(parent));
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_EQ(GetWindowTextLength(child), 0);
+
+  HWND other = MakeWindow("O");
+  ASSERT_TRUE(IsWindow(other));
+  win::ResetWindowSystem();
+  EXPECT_FALSE(IsWindow(other));
+  HWND again = MakeWindow("Again");
+  char text[8] = {};
+  GetWindowText(again, text, sizeof text);
+  EXPECT_STREQ(text, "Again");
+}
+
 }  // namespace
