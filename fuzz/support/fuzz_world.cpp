@@ -245,9 +245,15 @@ std::string ReadHostFile(const std::filesystem::path& path) {
 void TFuzzWorld::ClearDrive() const {
   ::lseek(driveFd_, 0, SEEK_SET);
   EmptyFolder(driveFd_);
-  // The workstation's local drives (C: and the others the layer made) are emptied too, their
-  // folders kept: what one input left there (a WIN.INI grown by every INI write) would make the
-  // next input's run depend on the ones before it.
+  EmptyLocalDrives();
+  dos::SetCurrentDrive(Letter());
+  dos::ChangeDirectory("\\");
+}
+
+// The workstation's local drives (C: and the others the layer made) are emptied with F:, their
+// folders kept: what one input left there (a WIN.INI grown by every INI write) would make the next
+// input's run depend on the ones before it.
+void TFuzzWorld::EmptyLocalDrives() const {
   const std::string drives = (folder_ / "workstation" / "drives").string();
   if (const int folder = OpenDirectoryAt(AT_FDCWD, drives.c_str()); folder >= 0) {
     ForEachEntry(folder, [folder](const char* name, unsigned char type) {
@@ -259,8 +265,6 @@ void TFuzzWorld::ClearDrive() const {
     });
     ::close(folder);
   }
-  dos::SetCurrentDrive(Letter());
-  dos::ChangeDirectory("\\");
 }
 
 void TFuzzWorld::ClearDriveKeeping(std::span<const std::string_view> folders) const {
@@ -272,6 +276,7 @@ void TFuzzWorld::ClearDriveKeeping(std::span<const std::string_view> folders) co
   const std::vector<std::string_view> kept(relative.begin(), relative.end());
   ::lseek(driveFd_, 0, SEEK_SET);
   EmptyFolderKeeping(driveFd_, "", kept);
+  EmptyLocalDrives();
   dos::SetCurrentDrive(Letter());
   dos::ChangeDirectory("\\");
 }

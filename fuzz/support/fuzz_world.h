@@ -48,6 +48,7 @@ class TFuzzWorld {
   TFuzzWorld();
   // `relative` with '/' for '\\' and no leading '/'.
   static std::string HostRelative(std::string_view relative);
+  void EmptyLocalDrives() const;
   std::filesystem::path folder_;
   std::filesystem::path driveRoot_;
   std::filesystem::path outside_;
