@@ -196,6 +196,48 @@ void TFuzzWorld::ClearDrive() const {
   dos::ChangeDirectory("\\");
 }
 
+namespace {
+
+// Empties the open folder `folder` (at `at` below the drive's root, "" for the root) but for the
+// paths in `keep` and the folders on their way.
+void EmptyFolderKeeping(int folder, const std::string& at, const std::vector<std::string>& keep) {
+  ForEachEntry(folder, [&](const char* name, unsigned char type) {
+    const std::string path = at.empty() ? std::string(name) : at + "/" + name;
+    bool kept = false, onTheWay = false;
+    for (const std::string& file : keep) {
+      kept = kept || file == path;
+      onTheWay = onTheWay || (file.size() > path.size() && file.compare(0, path.size(), path) == 0 &&
+                              file[path.size()] == '/');
+    }
+    if (kept && type == DT_REG) return;
+    if (type == DT_DIR) {
+      int inner = OpenDirectoryAt(folder, name);
+      if (inner < 0) {
+        ::fchmodat(folder, name, 0700, 0);
+        inner = OpenDirectoryAt(folder, name);
+      }
+      if (inner >= 0) {
+        if (onTheWay) EmptyFolderKeeping(inner, path, keep);
+        else EmptyFolder(inner);
+        ::close(inner);
+        if (onTheWay) return;
+      }
+    }
+    Remove(folder, name, type == DT_DIR ? AT_REMOVEDIR : 0);
+  });
+}
+
+}  // namespace
+
+void TFuzzWorld::ClearDriveKeeping(std::initializer_list<std::string_view> files) const {
+  std::vector<std::string> keep;
+  for (std::string_view file : files) keep.push_back(HostRelative(file));
+  ::lseek(driveFd_, 0, SEEK_SET);
+  EmptyFolderKeeping(driveFd_, "", keep);
+  dos::SetCurrentDrive(Letter());
+  dos::ChangeDirectory("\\");
+}
+
 std::uint8_t TFuzzInput::U8() { return position_ < size_ ? data_[position_++] : 0; }
 
 std::uint16_t TFuzzInput::U16() {

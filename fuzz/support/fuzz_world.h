@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,9 @@ class TFuzzWorld {
   void Plant(std::string_view relative, std::string_view bytes) const;
   // Empties F:'s root and makes it the current drive again at its root.
   void ClearDrive() const;
+  // As ClearDrive, but the files named (relative to F:'s root) and the folders on their way stay
+  // as they are: a target whose inputs only add to a fixed tree keeps it from one input to the next.
+  void ClearDriveKeeping(std::initializer_list<std::string_view> files) const;
 
  private:
   TFuzzWorld();
