@@ -281,6 +281,43 @@ void TFuzzWorld::ClearDriveKeeping(std::span<const std::string_view> folders) co
   dos::ChangeDirectory("\\");
 }
 
+namespace {
+
+// Empties the open folder `folder` (at `at` below the drive's root, "" for the root) but for the
+// regular files in `keep` and the folders on their way.
+void EmptyFolderKeepingFiles(int folder, const std::string& at, const std::vector<std::string>& keep) {
+  ForEachEntry(folder, [&](const char* name, unsigned char type) {
+    const std::string path = at.empty() ? std::string(name) : at + "/" + name;
+    bool kept = false, onTheWay = false;
+    for (const std::string& file : keep) {
+      kept = kept || file == path;
+      onTheWay = onTheWay || (file.size() > path.size() && file.compare(0, path.size(), path) == 0 &&
+                              file[path.size()] == '/');
+    }
+    if (kept && type == DT_REG) return;
+    if (type == DT_DIR && onTheWay) {
+      if (const int inner = OpenToEmpty(folder, name); inner >= 0) {
+        EmptyFolderKeepingFiles(inner, path, keep);
+        ::close(inner);
+        return;
+      }
+    }
+    RemoveEntry(folder, name, type);
+  });
+}
+
+}  // namespace
+
+void TFuzzWorld::ClearDriveKeepingFiles(std::initializer_list<std::string_view> files) const {
+  std::vector<std::string> keep;
+  for (std::string_view file : files) keep.push_back(HostRelative(file));
+  ::lseek(driveFd_, 0, SEEK_SET);
+  EmptyFolderKeepingFiles(driveFd_, "", keep);
+  EmptyLocalDrives();
+  dos::SetCurrentDrive(Letter());
+  dos::ChangeDirectory("\\");
+}
+
 std::uint8_t TFuzzInput::U8() { return position_ < size_ ? data_[position_++] : 0; }
 
 std::uint16_t TFuzzInput::U16() {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,6 +44,9 @@ class TFuzzWorld {
   // and the present time. The layers' handles and watches on it stay good, where a folder made
   // anew would have them made again (and held) for every input.
   void ClearDriveKeeping(std::span<const std::string_view> folders) const;
+  // As ClearDrive, but the files named (relative to F:'s root) and the folders on their way stay
+  // as they are: a target whose inputs only add to a fixed tree keeps it from one input to the next.
+  void ClearDriveKeepingFiles(std::initializer_list<std::string_view> files) const;
 
  private:
   TFuzzWorld();

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "console/jobs/upgrade_contents.h"
@@ -40,11 +42,14 @@ bool Below(const fs::path& path, const fs::path& folder) {
 }
 
 // Where the DOS layer puts the file, its directories made first as the build makes them; false
-// when it refuses the path.
-bool HostOf(const std::string& dosPath, fs::path& host) {
+// when it refuses the path. `tried` holds the directories this input already made or failed to
+// make: the input only adds directories, so a second try would end as the first.
+bool HostOf(const std::string& dosPath, fs::path& host, std::unordered_set<std::string>& tried) {
   for (std::size_t cut = dosPath.find_first_of("\\/", 3); cut != std::string::npos;
-       cut = dosPath.find_first_of("\\/", cut + 1))
-    dos::MakeDirectory(dosPath.substr(0, cut));
+       cut = dosPath.find_first_of("\\/", cut + 1)) {
+    std::string directory = dosPath.substr(0, cut);
+    if (tried.insert(directory).second) dos::MakeDirectory(directory);
+  }
   dos::ResolvedPath resolved;
   if (dos::ResolvePath(dosPath, resolved, dos::ResolveFor::Create) != dos::DOS_OK) return false;
   host = resolved.hostPath;
@@ -55,9 +60,13 @@ bool HostOf(const std::string& dosPath, fs::path& host) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzzsupport::TFuzzWorld& world = fuzzsupport::TFuzzWorld::Get();
-  world.ClearDrive();
-  world.Plant("IMAGE\\KELVARO.40\\ENGLISH\\________\\FILES.DAT", "");
-  world.Plant("JOB\\FILES\\KELVARO.40\\ENGLISH\\________\\FILES.DAT", "");
+  // The image's and the job's trees stay from one input to the next; what an input added goes.
+  static constexpr std::string_view IMAGE_LIST = "IMAGE\\KELVARO.40\\ENGLISH\\________\\FILES.DAT";
+  static constexpr std::string_view JOB_LIST = "JOB\\FILES\\KELVARO.40\\ENGLISH\\________\\FILES.DAT";
+  world.ClearDriveKeepingFiles({IMAGE_LIST, JOB_LIST});
+  world.Plant(IMAGE_LIST, "");
+  world.Plant(JOB_LIST, "");
+  std::unordered_set<std::string> tried;
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::size_t start = text.find('\n');  // the header line
   while (start != std::string::npos && start < text.size()) {
@@ -72,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!IsPlainName(name) || !console::StaysInside(directory)) continue;
     const std::string below = directory.empty() ? name : directory + "\\" + name;
     fs::path source, target;
-    if (HostOf("F:\\IMAGE\\" + below, source))
+    if (HostOf("F:\\IMAGE\\" + below, source, tried))
       KV_FUZZ_CHECK(Below(source, world.Host("IMAGE")), "a source outside the image: " + below);
-    if (HostOf("F:\\JOB\\FILES\\" + below, target))
+    if (HostOf("F:\\JOB\\FILES\\" + below, target, tried))
       KV_FUZZ_CHECK(Below(target, world.Host("JOB/FILES")), "a copy outside the job's FILES tree: " + below);
   }
   KV_FUZZ_CHECK(fs::is_empty(world.Outside()), "a directory made outside the drive");

@@ -26,6 +26,7 @@ constexpr std::size_t MOST_READ_AHEAD_BYTES = 256 * 1024;
 // start of the first.
 constexpr int WAL_INDEX_REGION = 32768;
 constexpr std::size_t WAL_HEADER_IS_INIT = 12;
+constexpr int WAL_AUTOCHECKPOINT_PAGES = 8000;
 
 enum : std::size_t {
   SLOT_BEGIN,
@@ -225,7 +226,8 @@ RctStatus TRecordFile::Configure() {
     walFile_ = file;
   if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   // Fewer checkpoints: a busy page is copied back once per checkpoint, not once per operation.
-  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA wal_autocheckpoint=8000", nullptr, nullptr, nullptr);
+  // (What the pragma of that name sets, without a statement to compile for every connection.)
+  if (rc == SQLITE_OK) rc = sqlite3_wal_autocheckpoint(db_, WAL_AUTOCHECKPOINT_PAGES);
   if (rc == SQLITE_OK && readOnly_) rc = sqlite3_exec(db_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
   return StatusOf(rc);
 }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -123,6 +124,32 @@ TEST_F(TFuzzWorldTest, ClearDriveKeepingEmptiesAndRenewsKeptFoldersAndDropsAllEl
   world.ClearDrive();
   world.Plant("K", "a file");
   world.ClearDriveKeeping(FOLDERS);
+  EXPECT_TRUE(DriveEmpty());
+}
+
+TEST_F(TFuzzWorldTest, ClearDriveKeepingFilesLeavesOnlyTheNamedFilesAndTheirFolders) {
+  world.Plant("A\\B\\KEEP.TXT", "kept");
+  world.Plant("A\\B\\C\\X.TXT", "x");
+  world.Plant("A\\Y.TXT", "y");
+  world.Plant("D.TXT", "d");
+  // A folder where a kept file should be, and a link where a kept file's folder should be.
+  fs::create_directories(world.Host("A/B/NOTFILE/E"));
+  fs::create_directory_symlink(world.Outside() / "KEPT", world.DriveRoot() / "L");
+  ASSERT_EQ(dos::ChangeDirectory("F:\\A\\B"), dos::DOS_OK);
+
+  world.ClearDriveKeepingFiles({"A\\B\\KEEP.TXT", "\\A/B/NOTFILE", "L\\KEEP.TXT"});
+  EXPECT_EQ(ReadHostFile(world.Host("A/B/KEEP.TXT")), "kept");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(world.DriveRoot()))
+    left.push_back(entry.path().lexically_relative(world.DriveRoot()).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"A", "A/B", "A/B/KEEP.TXT"}));
+  EXPECT_TRUE(OutsideIntact());
+  std::string current;
+  ASSERT_EQ(dos::GetCurrentDirectory(0, current), dos::DOS_OK);
+  EXPECT_EQ(current, "\\");
+
+  world.ClearDriveKeepingFiles({});
   EXPECT_TRUE(DriveEmpty());
 }
 
