@@ -281,7 +281,7 @@ KrResult TServer::Populate(const ServerSettings& settings, std::string_view supe
 
   // SUPERVISOR takes the fixed ID 1; every other object gets the next one from `next_id`.
   {
-    TStatement st(db_.Handle(), "INSERT INTO objects(id, name, type, flags, security) VALUES(?, 'SUPERVISOR', 1, 0, 0x33)");
+    TStatement st(db_, "INSERT INTO objects(id, name, type, flags, security) VALUES(?, 'SUPERVISOR', 1, 0, 0x33)");
     if (!st.Bind(1, static_cast<std::int64_t>(SUPERVISOR_ID)).Run()) return KR_SERVER_FAILURE;
   }
   TTransaction tx(db_);
@@ -314,13 +314,13 @@ KrResult TServer::AddFileServerObject(std::string_view name, const std::array<st
 }
 
 std::string TServer::Setting(std::string_view key) {
-  TStatement st(db_.Handle(), "SELECT value FROM settings WHERE key = ?");
+  TStatement st(db_, "SELECT value FROM settings WHERE key = ?");
   st.Bind(1, key);
   return st.Step() ? st.Text(0) : std::string();
 }
 
 bool TServer::PutSetting(std::string_view key, std::string_view value) {
-  TStatement st(db_.Handle(), "INSERT OR REPLACE INTO settings(key, value) VALUES(?, ?)");
+  TStatement st(db_, "INSERT OR REPLACE INTO settings(key, value) VALUES(?, ?)");
   return st.Bind(1, key).Bind(2, value).Run();
 }
 
@@ -345,7 +345,7 @@ KrResult TServer::GetDescription(ServerDescription& description) {
 
 std::vector<VolumeEntry> TServer::ListVolumes() {
   std::vector<VolumeEntry> volumes;
-  TStatement st(db_.Handle(), "SELECT number, name FROM volumes ORDER BY number");
+  TStatement st(db_, "SELECT number, name FROM volumes ORDER BY number");
   while (st.Step()) {
     VolumeEntry v;
     v.number = static_cast<std::uint8_t>(st.Int(0));
@@ -382,20 +382,20 @@ KrResult TServer::AddVolume(std::string_view name, std::uint8_t* number) {
   TTransaction tx(db_);
   if (!tx.Began()) return KR_SERVER_FAILURE;
   {
-    TStatement exists(db_.Handle(), "SELECT 1 FROM volumes WHERE name = ?");
+    TStatement exists(db_, "SELECT 1 FROM volumes WHERE name = ?");
     if (exists.Bind(1, upper).Step()) return KR_OBJECT_EXISTS;
   }
   // The lowest free number: SYS, made first, is always 0.
   int free = 0;
   {
-    TStatement st(db_.Handle(), "SELECT number FROM volumes ORDER BY number");
+    TStatement st(db_, "SELECT number FROM volumes ORDER BY number");
     while (st.Step() && st.Int(0) == free) ++free;
   }
   if (free >= VOLUME_COUNT) return KR_INVALID_PARAMETER;
   std::error_code ec;
   fs::create_directories(directory_ / VOLUMES_FOLDER / upper, ec);
   if (ec) return KR_SERVER_FAILURE;
-  TStatement st(db_.Handle(), "INSERT INTO volumes(number, name) VALUES(?, ?)");
+  TStatement st(db_, "INSERT INTO volumes(number, name) VALUES(?, ?)");
   if (!st.Bind(1, free).Bind(2, upper).Run() || !tx.Commit()) return KR_SERVER_FAILURE;
   if (number != nullptr) *number = static_cast<std::uint8_t>(free);
   return KR_SUCCESS;
