@@ -169,6 +169,8 @@ bool TDatabase::Exec(std::string_view sql) {
 
 int TDatabase::Changes() const { return db_ == nullptr ? 0 : sqlite3_changes(db_); }
 
+bool TDatabase::InTransaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
+
 std::int64_t TDatabase::QueryInt(std::string_view sql, std::int64_t fallback) {
   TStatement st(*this, sql);
   return st.Step() ? st.Int(0) : fallback;

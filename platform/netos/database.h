@@ -78,6 +78,7 @@ class TDatabase {
   bool Exec(std::string_view sql);
   sqlite3* Handle() const { return db_; }
   int Changes() const;  // rows changed by the last statement
+  bool InTransaction() const;
 
   // One-row, one-column query helpers; `fallback` when there is no row.
   std::int64_t QueryInt(std::string_view sql, std::int64_t fallback = 0);

@@ -344,6 +344,9 @@ KrResult TServer::GetDescription(ServerDescription& description) {
 }
 
 std::vector<VolumeEntry> TServer::ListVolumes() {
+  // Read before the table: a commit after this look moves the count on past what is kept.
+  const std::optional<std::uint64_t> commits = commits_.Read();
+  if (commits && volumesAt_ == commits) return volumes_;
   std::vector<VolumeEntry> volumes;
   TStatement st(db_, "SELECT number, name FROM volumes ORDER BY number");
   while (st.Step()) {
@@ -352,6 +355,10 @@ std::vector<VolumeEntry> TServer::ListVolumes() {
     v.name = st.Text(1);
     v.hostRoot = directory_ / VOLUMES_FOLDER / v.name;
     volumes.push_back(std::move(v));
+  }
+  if (commits && !st.Failed() && !db_.InTransaction()) {
+    volumes_ = volumes;
+    volumesAt_ = commits;
   }
   return volumes;
 }
@@ -396,6 +403,7 @@ KrResult TServer::AddVolume(std::string_view name, std::uint8_t* number) {
   fs::create_directories(directory_ / VOLUMES_FOLDER / upper, ec);
   if (ec) return KR_SERVER_FAILURE;
   TStatement st(db_, "INSERT INTO volumes(number, name) VALUES(?, ?)");
+  volumesAt_.reset();
   if (!st.Bind(1, free).Bind(2, upper).Run() || !tx.Commit()) return KR_SERVER_FAILURE;
   if (number != nullptr) *number = static_cast<std::uint8_t>(free);
   return KR_SUCCESS;

@@ -316,6 +316,10 @@ class TServer {
   std::uint64_t rightsGeneration_ = 0;
   std::uint64_t cachedGeneration_ = 0;
   std::map<std::tuple<ObjectId, std::uint8_t, std::string>, std::uint32_t> rightsCache_;
+  // The volume table as read at commit count volumesAt_: good while no commit was made to the
+  // database since, by any process. Never filled inside a transaction, whose rows may go back.
+  std::vector<VolumeEntry> volumes_;
+  std::optional<std::uint64_t> volumesAt_;
 };
 
 // ---- the network ----------------------------------------------------------------------------

@@ -7,8 +7,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "platform/netos/database.h"
+#include "platform/netos/server/server.h"
 #include "platform/netos/tests/net_fixture.h"
 
 namespace netos::testing {
@@ -134,6 +136,29 @@ TEST_F(TDatabaseTest, TransactionsRunOnKeptStatements) {
   // Nothing is left open: another process writes at once.
   InAnotherProcess(File("tx.db"), "PRAGMA busy_timeout = 0; INSERT INTO t(k, v) VALUES(9, 9)");
   EXPECT_EQ(ValueOf(db, 9), 9);
+}
+
+// The volume table a server keeps between calls follows what another process adds.
+TEST_F(TDatabaseTest, AServersVolumesFollowWhatAnotherProcessAdds) {
+  std::unique_ptr<TServer> server;
+  ASSERT_EQ(TServer::Open("DIST", server), KR_SUCCESS);
+  VolumeEntry volume;
+  ASSERT_EQ(server->FindVolume("VOL1", volume), KR_SUCCESS);
+  ASSERT_EQ(server->FindVolume("APPS", volume), KR_NO_SUCH_VOLUME);
+
+  const TProcessResult added = RunKvnet({"volume", "add", "DIST", "APPS"}, std::string(SUPERVISOR_PASSWORD) + "\n");
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+  ASSERT_EQ(server->FindVolume("APPS", volume), KR_SUCCESS);
+  EXPECT_EQ(volume.hostRoot, VolumeFolder("DIST", "APPS"));
+  ASSERT_EQ(server->GetVolume(volume.number, volume), KR_SUCCESS);
+  EXPECT_EQ(volume.name, "APPS");
+
+  // And what this object adds itself.
+  std::uint8_t number = 0;
+  ASSERT_EQ(server->AddVolume("DATA", &number), KR_SUCCESS);
+  ASSERT_EQ(server->GetVolume(number, volume), KR_SUCCESS);
+  EXPECT_EQ(volume.name, "DATA");
+  EXPECT_EQ(server->ListVolumes().size(), 4u);
 }
 
 }  // namespace
