@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <cstdio>
@@ -187,6 +188,64 @@ std::string ReadHostFile(const std::filesystem::path& path) {
   for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
   ::close(fd);
   return out;
+}
+
+namespace {
+
+// The rights of a folder Plant makes.
+mode_t MadeFolderMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0777 & ~mask);
+  }();
+  return mode;
+}
+
+// Empties the open folder `folder` at `relative` but for the kept folders at and below it, which
+// are emptied the same way and given back the rights they were made with.
+void EmptyFolderKeeping(int folder, const std::string& relative, const std::vector<std::string>& kept) {
+  ForEachEntry(folder, [&](const char* name, unsigned char type) {
+    const std::string path = relative.empty() ? std::string(name) : relative + "/" + name;
+    if (type == DT_DIR && std::find(kept.begin(), kept.end(), path) != kept.end()) {
+      struct stat st {};
+      if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && (st.st_mode & 07777) != MadeFolderMode())
+        ::fchmodat(folder, name, MadeFolderMode(), 0);
+      if (const int inner = OpenDirectoryAt(folder, name); inner >= 0) {
+        EmptyFolderKeeping(inner, path, kept);
+        ::close(inner);
+        return;
+      }
+    }
+    if (type == DT_DIR) {
+      int inner = OpenDirectoryAt(folder, name);
+      if (inner < 0) {
+        ::fchmodat(folder, name, 0700, 0);
+        inner = OpenDirectoryAt(folder, name);
+      }
+      if (inner >= 0) {
+        EmptyFolder(inner);
+        ::close(inner);
+      }
+    }
+    Remove(folder, name, type == DT_DIR ? AT_REMOVEDIR : 0);
+  });
+}
+
+}  // namespace
+
+void TFuzzWorld::ClearDriveKeeping(std::initializer_list<std::string_view> folders) const {
+  std::vector<std::string> kept;
+  for (std::string_view folder : folders) {
+    kept.push_back(HostRelative(folder));
+    while (!kept.back().empty() && kept.back().back() == '/') kept.back().pop_back();
+  }
+  ::lseek(driveFd_, 0, SEEK_SET);
+  EmptyFolderKeeping(driveFd_, "", kept);
+  // As Plant makes them; one an input removed comes back.
+  for (const std::string& folder : kept) ::mkdirat(driveFd_, folder.c_str(), 0777);
+  dos::SetCurrentDrive(Letter());
+  dos::ChangeDirectory("\\");
 }
 
 void TFuzzWorld::ClearDrive() const {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,10 @@ class TFuzzWorld {
   void Plant(std::string_view relative, std::string_view bytes) const;
   // Empties F:'s root and makes it the current drive again at its root.
   void ClearDrive() const;
+  // As ClearDrive, but the given folders (relative to F:'s root, each after its parent) stay, or
+  // are made, and are left empty: the same start for every input, while the layers' knowledge of
+  // a folder they reached before still holds.
+  void ClearDriveKeeping(std::initializer_list<std::string_view> folders) const;
 
  private:
   TFuzzWorld();

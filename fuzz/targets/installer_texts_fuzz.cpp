@@ -29,7 +29,8 @@ void PlaceServers(char letter) {
 // Input: which edits run, then the files' bytes and the names, each up to a NUL.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzzsupport::TFuzzWorld& world = fuzzsupport::TFuzzWorld::Get();
-  world.ClearDrive();
+  // The folders the edits reach stay from one input to the next, emptied.
+  world.ClearDriveKeeping({"SYSTEM", "KELVAN", "KELVAN\\CODE", "KELVAN\\OS2CODE", "MAIL", "MAIL\\1000002"});
   PlaceServers(world.Letter());
   fuzzsupport::TFuzzInput input(data, size);
   const std::uint8_t edits = input.U8();

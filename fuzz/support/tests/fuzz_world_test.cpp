@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fuzz/support/fuzz_world.h"
 #include "platform/dos/dos.h"
@@ -73,6 +75,44 @@ TEST_F(TFuzzWorldTest, PlantMakesFoldersReplacesWholeAndNeverWritesThroughALink)
   WriteHostFile(world.Folder() / "network" / "P" / "Q" / "R.DAT", "r");
   EXPECT_EQ(ReadHostFile(world.Folder() / "network" / "P" / "Q" / "R.DAT"), "r");
   EXPECT_EQ(ReadHostFile(world.Folder() / "network" / "MISSING"), "");
+}
+
+TEST_F(TFuzzWorldTest, ClearDriveKeepingLeavesItsFoldersEmptyAsTheyWereMadeAndNothingElse) {
+  world.Plant("KEPT\\INNER\\A.TXT", "a");
+  world.Plant("KEPT\\GONE\\B.TXT", "b");
+  world.Plant("KEPT\\C.TXT", "c");
+  world.Plant("OTHER\\D.TXT", "d");
+  world.Plant("NOWDIR", "a file where a kept folder goes");
+  fs::create_directory_symlink(world.Outside() / "KEPT", world.Host("KEPT\\LINKED"));
+  struct stat made {};
+  ASSERT_EQ(::stat(world.Host("KEPT\\INNER").c_str(), &made), 0);
+  // Rights an input took: the folder could be neither listed nor written.
+  ::chmod(world.Host("KEPT\\INNER").c_str(), 0100);
+  ::chmod(world.Host("KEPT").c_str(), 0500);
+  ASSERT_EQ(dos::ChangeDirectory("F:\\KEPT\\INNER"), dos::DOS_OK);
+
+  world.ClearDriveKeeping({"KEPT", "KEPT\\INNER", "KEPT/LINKED", "NOWDIR", "NEW\\"});
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(world.DriveRoot()))
+    left.push_back(fs::relative(entry.path(), world.DriveRoot()).string() + (entry.is_symlink() ? "@" : ""));
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"KEPT", "KEPT/INNER", "KEPT/LINKED", "NEW", "NOWDIR"}));
+  for (const char* folder : {"KEPT", "KEPT\\INNER", "KEPT\\LINKED", "NOWDIR", "NEW"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(world.Host(folder).c_str(), &st), 0) << folder;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
+    EXPECT_EQ(st.st_mode & 07777, made.st_mode & 07777) << folder;
+  }
+  struct stat inner {};
+  ASSERT_EQ(::stat(world.Host("KEPT\\INNER").c_str(), &inner), 0);
+  EXPECT_EQ(inner.st_ino, made.st_ino);  // the same folder, not one made anew
+  EXPECT_TRUE(OutsideIntact());
+  std::string current;
+  ASSERT_EQ(dos::GetCurrentDirectory(0, current), dos::DOS_OK);
+  EXPECT_EQ(current, "\\");
+
+  world.ClearDriveKeeping({});
+  EXPECT_TRUE(DriveEmpty());
 }
 
 }  // namespace
