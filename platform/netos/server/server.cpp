@@ -343,31 +343,31 @@ KrResult TServer::GetDescription(ServerDescription& description) {
   return KR_SUCCESS;
 }
 
-std::vector<VolumeEntry> TServer::ListVolumes() {
+std::vector<VolumeEntry> TServer::ListVolumes() { return Volumes(); }
+
+const std::vector<VolumeEntry>& TServer::Volumes() {
   // Read before the table: a commit after this look moves the count on past what is kept.
   const std::optional<std::uint64_t> commits = commits_.Read();
   if (commits && volumesAt_ == commits) return volumes_;
-  std::vector<VolumeEntry> volumes;
+  volumesAt_.reset();
+  volumes_.clear();
   TStatement st(db_, "SELECT number, name FROM volumes ORDER BY number");
   while (st.Step()) {
     VolumeEntry v;
     v.number = static_cast<std::uint8_t>(st.Int(0));
     v.name = st.Text(1);
     v.hostRoot = directory_ / VOLUMES_FOLDER / v.name;
-    volumes.push_back(std::move(v));
+    volumes_.push_back(std::move(v));
   }
-  if (commits && !st.Failed() && !db_.InTransaction()) {
-    volumes_ = volumes;
-    volumesAt_ = commits;
-  }
-  return volumes;
+  if (commits && !st.Failed() && !db_.InTransaction()) volumesAt_ = commits;
+  return volumes_;
 }
 
 KrResult TServer::FindVolume(std::string_view name, VolumeEntry& volume) {
   std::string upper = UpperName(name);
-  for (auto& v : ListVolumes())
+  for (const auto& v : Volumes())
     if (v.name == upper) {
-      volume = std::move(v);
+      volume = v;
       return KR_SUCCESS;
     }
   return KR_NO_SUCH_VOLUME;
@@ -375,9 +375,9 @@ KrResult TServer::FindVolume(std::string_view name, VolumeEntry& volume) {
 
 KrResult TServer::GetVolume(int number, VolumeEntry& volume) {
   if (number < 0 || number >= VOLUME_COUNT) return KR_NO_SUCH_VOLUME;
-  for (auto& v : ListVolumes())
+  for (const auto& v : Volumes())
     if (v.number == number) {
-      volume = std::move(v);
+      volume = v;
       return KR_SUCCESS;
     }
   return KR_NO_SUCH_VOLUME;
