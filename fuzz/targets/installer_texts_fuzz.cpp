@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "fuzz/support/fuzz_world.h"
 #include "installer/client_install.h"
@@ -29,7 +30,11 @@ void PlaceServers(char letter) {
 // Input: which edits run, then the files' bytes and the names, each up to a NUL.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzzsupport::TFuzzWorld& world = fuzzsupport::TFuzzWorld::Get();
-  world.ClearDrive();
+  // The folders the edits reach stay from one input to the next, emptied; one an input removed
+  // is made again, so that every input starts with all of them.
+  static constexpr std::string_view FOLDERS[] = {"SYSTEM", "KELVAN\\CODE", "KELVAN\\OS2CODE", "MAIL\\1000002"};
+  world.ClearDriveKeeping(FOLDERS);
+  for (std::string_view folder : FOLDERS) std::filesystem::create_directories(world.Host(folder));
   PlaceServers(world.Letter());
   fuzzsupport::TFuzzInput input(data, size);
   const std::uint8_t edits = input.U8();

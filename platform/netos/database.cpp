@@ -9,13 +9,12 @@ namespace {
 constexpr int BUSY_TIMEOUT_MS = 10000;
 }
 
-TStatement::TStatement(sqlite3* db, std::string_view sql) : db_(db) {
-  if (db_ == nullptr ||
-      sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
-    failed_ = true;
+TStatement::TStatement(TDatabase& db, std::string_view sql) : db_(db), opening_(db.opening_) {
+  stmt_ = db_.Take(sql, home_);
+  if (stmt_ == nullptr) failed_ = true;
 }
 
-TStatement::~TStatement() { sqlite3_finalize(stmt_); }
+TStatement::~TStatement() { db_.Give(stmt_, home_, opening_); }
 
 TStatement& TStatement::Bind(int index, std::int64_t value) {
   if (!failed_ && sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) failed_ = true;
@@ -84,10 +83,55 @@ bool TStatement::IsNull(int column) const { return sqlite3_column_type(stmt_, co
 TDatabase::~TDatabase() { Close(); }
 
 void TDatabase::Close() {
+  for (auto& [text, statements] : idle_)
+    for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
+  idle_.clear();
+  kept_ = 0;
+  ++opening_;
   if (dataVersion_ != nullptr) sqlite3_finalize(dataVersion_);
   dataVersion_ = nullptr;
   if (db_ != nullptr) sqlite3_close_v2(db_);
   db_ = nullptr;
+}
+
+sqlite3_stmt* TDatabase::Take(std::string_view sql, std::vector<sqlite3_stmt*>*& home) {
+  home = nullptr;
+  if (db_ == nullptr) return nullptr;
+  auto it = idle_.find(sql);
+  if (it == idle_.end() && idle_.size() < MAX_KEPT_TEXTS) it = idle_.emplace(std::string(sql), 0).first;
+  if (it != idle_.end()) {
+    home = &it->second;
+    if (!home->empty()) {
+      sqlite3_stmt* statement = home->back();
+      home->pop_back();
+      --kept_;
+      return statement;
+    }
+  }
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    return nullptr;
+  }
+  return statement;
+}
+
+void TDatabase::Give(sqlite3_stmt* statement, std::vector<sqlite3_stmt*>* home, std::uint64_t opening) {
+  if (statement == nullptr) return;
+  // Reset before anything else: a statement left on a row holds its read of the file open.
+  sqlite3_reset(statement);
+  if (home == nullptr || opening != opening_) {
+    sqlite3_finalize(statement);
+    return;
+  }
+  sqlite3_clear_bindings(statement);
+  home->push_back(statement);
+  ++kept_;
+}
+
+bool TDatabase::Run(std::string_view sql) {
+  TStatement statement(*this, sql);
+  return statement.Run();
 }
 
 std::int64_t TDatabase::DataVersion() {
@@ -125,8 +169,10 @@ bool TDatabase::Exec(std::string_view sql) {
 
 int TDatabase::Changes() const { return db_ == nullptr ? 0 : sqlite3_changes(db_); }
 
+bool TDatabase::InTransaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
+
 std::int64_t TDatabase::QueryInt(std::string_view sql, std::int64_t fallback) {
-  TStatement st(db_, sql);
+  TStatement st(*this, sql);
   return st.Step() ? st.Int(0) : fallback;
 }
 
@@ -136,16 +182,16 @@ TTransaction::TTransaction(TDatabase& db) : db_(db) {
     began_ = true;  // joins the open transaction
     return;
   }
-  began_ = owner_ = db_.Exec("BEGIN IMMEDIATE");
+  began_ = owner_ = db_.Run("BEGIN IMMEDIATE");
 }
 
 TTransaction::~TTransaction() {
-  if (owner_ && !done_) db_.Exec("ROLLBACK");
+  if (owner_ && !done_) db_.Run("ROLLBACK");
 }
 
 bool TTransaction::Commit() {
   if (!began_ || done_) return false;
-  done_ = owner_ ? db_.Exec("COMMIT") : true;
+  done_ = owner_ ? db_.Run("COMMIT") : true;
   return done_;
 }
 

@@ -97,12 +97,12 @@ dos::MapLife TWorkstationClient::MappingLife() {
 std::string TWorkstationClient::MappingTag(std::uint16_t id) const { return TAG_PREFIX + std::to_string(id); }
 
 bool TWorkstationClient::SetSetting(std::string_view key, std::int64_t value) {
-  TStatement st(db_.Handle(), "INSERT OR REPLACE INTO settings(key, value) VALUES(?, ?)");
+  TStatement st(db_, "INSERT OR REPLACE INTO settings(key, value) VALUES(?, ?)");
   return st.Bind(1, key).Bind(2, value).Run();
 }
 
 std::int64_t TWorkstationClient::SettingOf(std::string_view key) {
-  TStatement st(db_.Handle(), "SELECT value FROM settings WHERE key = ?");
+  TStatement st(db_, "SELECT value FROM settings WHERE key = ?");
   return st.Bind(1, key).Step() ? st.Int(0) : 0;
 }
 
@@ -128,7 +128,7 @@ KrResult TWorkstationClient::GetConnection(std::uint16_t id, ClientConnection& c
   auto lock = Lock();
   connection = {};
   if (!EnsureOpen()) return KR_SERVER_FAILURE;
-  TStatement st(db_.Handle(), "SELECT id, server, number, user_id FROM connections WHERE id = ?");
+  TStatement st(db_, "SELECT id, server, number, user_id FROM connections WHERE id = ?");
   if (!st.Bind(1, id).Step()) return st.Failed() ? KR_SERVER_FAILURE : KR_INVALID_CONNECTION;
   ReadConnectionRow(st, connection);
   return KR_SUCCESS;
@@ -138,7 +138,7 @@ std::vector<ClientConnection> TWorkstationClient::ListConnections() {
   auto lock = Lock();
   std::vector<ClientConnection> out;
   if (!EnsureOpen()) return out;
-  TStatement st(db_.Handle(), "SELECT id, server, number, user_id FROM connections ORDER BY id");
+  TStatement st(db_, "SELECT id, server, number, user_id FROM connections ORDER BY id");
   while (st.Step()) {
     ClientConnection c;
     ReadConnectionRow(st, c);
@@ -150,7 +150,7 @@ std::vector<ClientConnection> TWorkstationClient::ListConnections() {
 KrResult TWorkstationClient::DropConnectionLocked(const ClientConnection& connection) {
   std::vector<char> letters;
   {
-    TStatement st(db_.Handle(), "SELECT letter FROM mappings WHERE connection = ?");
+    TStatement st(db_, "SELECT letter FROM mappings WHERE connection = ?");
     st.Bind(1, connection.id);
     while (st.Step()) letters.push_back(st.Text(0).c_str()[0]);
   }
@@ -158,8 +158,8 @@ KrResult TWorkstationClient::DropConnectionLocked(const ClientConnection& connec
     auto drive = dos::QueryDrive(letter);
     if (drive && drive->network && drive->tag == MappingTag(connection.id)) dos::UnmapDrive(letter);
   }
-  TStatement maps(db_.Handle(), "DELETE FROM mappings WHERE connection = ?");
-  TStatement row(db_.Handle(), "DELETE FROM connections WHERE id = ?");
+  TStatement maps(db_, "DELETE FROM mappings WHERE connection = ?");
+  TStatement row(db_, "DELETE FROM connections WHERE id = ?");
   if (!maps.Bind(1, connection.id).Run() || !row.Bind(1, connection.id).Run()) return KR_SERVER_FAILURE;
   if (SettingOf("current") == connection.id && !SetSetting("current", 0)) return KR_SERVER_FAILURE;
   if (SettingOf("primary") == connection.id) {
@@ -188,7 +188,7 @@ KrResult TWorkstationClient::ServerOf(std::uint16_t id, TServer*& server, Client
   }
   if (onServer.userId != connection.userId) {
     connection.userId = onServer.userId;  // logged in or out by another process
-    TStatement st(db_.Handle(), "UPDATE connections SET user_id = ? WHERE id = ?");
+    TStatement st(db_, "UPDATE connections SET user_id = ? WHERE id = ?");
     st.Bind(1, static_cast<std::int64_t>(onServer.userId)).Bind(2, id).Run();
   }
   if (out != nullptr) *out = connection;
@@ -296,14 +296,14 @@ KrResult TWorkstationClient::Attach(std::string_view serverName, std::uint16_t& 
   }
   std::uint16_t free = 1;
   {
-    TStatement st(db_.Handle(), "SELECT id FROM connections ORDER BY id");
+    TStatement st(db_, "SELECT id FROM connections ORDER BY id");
     while (st.Step() && st.Int(0) == free) ++free;
     if (st.Failed()) return KR_SERVER_FAILURE;
   }
   if (free > MAX_CLIENT_CONNECTIONS) return KR_NO_FREE_CONNECTION;
   std::uint16_t number = 0;
   if (KrResult rc = server->AttachConnection(root_.string(), number); rc != KR_SUCCESS) return rc;
-  TStatement st(db_.Handle(), "INSERT INTO connections(id, server, number) VALUES(?, ?, ?)");
+  TStatement st(db_, "INSERT INTO connections(id, server, number) VALUES(?, ?, ?)");
   bool ok = st.Bind(1, free).Bind(2, name).Bind(3, number).Run();
   if (ok && PrimaryConnection() == 0) ok = SetSetting("primary", free);
   if (!ok || !tx.Commit()) {
@@ -339,7 +339,7 @@ KrResult TWorkstationClient::Login(std::uint16_t id, std::string_view user, std:
   if (KrResult rc = server->LoginConnection(connection.number, user, type, password); rc != KR_SUCCESS) return rc;
   ConnectionEntry onServer;
   if (server->GetConnection(connection.number, onServer) != KR_SUCCESS) return KR_SERVER_FAILURE;
-  TStatement st(db_.Handle(), "UPDATE connections SET user_id = ? WHERE id = ?");
+  TStatement st(db_, "UPDATE connections SET user_id = ? WHERE id = ?");
   return st.Bind(1, static_cast<std::int64_t>(onServer.userId)).Bind(2, id).Run() ? KR_SUCCESS : KR_SERVER_FAILURE;
 }
 
@@ -347,7 +347,7 @@ KrResult TWorkstationClient::FindConnection(std::string_view server, std::uint16
   auto lock = Lock();
   id = 0;
   if (!EnsureOpen()) return KR_SERVER_FAILURE;
-  TStatement st(db_.Handle(), "SELECT id FROM connections WHERE server = ?");
+  TStatement st(db_, "SELECT id FROM connections WHERE server = ?");
   if (!st.Bind(1, UpperName(server)).Step()) return st.Failed() ? KR_SERVER_FAILURE : KR_NOT_ATTACHED;
   id = static_cast<std::uint16_t>(st.Int(0));
   return KR_SUCCESS;
@@ -437,7 +437,7 @@ KrResult TWorkstationClient::MapDrive(std::uint16_t id, std::string_view path, c
   } else if (dos::MapDrive(chosen, target.hostPath, MappingTag(id), life) != dos::DOS_OK) {
     return KR_INVALID_DRIVE;
   }
-  TStatement st(db_.Handle(), "INSERT OR REPLACE INTO mappings(letter, connection, volume, path) VALUES(?, ?, ?, ?)");
+  TStatement st(db_, "INSERT OR REPLACE INTO mappings(letter, connection, volume, path) VALUES(?, ?, ?, ?)");
   if (!st.Bind(1, std::string_view(&chosen, 1)).Bind(2, id).Bind(3, target.volume).Bind(4, target.path).Run() ||
       !tx.Commit()) {
     dos::UnmapDrive(chosen);
@@ -457,7 +457,7 @@ KrResult TWorkstationClient::UnmapDrive(char letter) {
   if (!drive->network) return KR_NOT_NETWORK_DRIVE;
   TTransaction tx(db_);
   if (!tx.Began()) return KR_SERVER_FAILURE;
-  TStatement st(db_.Handle(), "DELETE FROM mappings WHERE letter = ?");
+  TStatement st(db_, "DELETE FROM mappings WHERE letter = ?");
   if (!st.Bind(1, std::string_view(&letter, 1)).Run()) return KR_SERVER_FAILURE;
   if (dos::UnmapDrive(letter) != dos::DOS_OK) return KR_INVALID_DRIVE;
   return tx.Commit() ? KR_SUCCESS : KR_SERVER_FAILURE;
@@ -471,12 +471,12 @@ KrResult TWorkstationClient::QueryDrive(char letter, DriveMapping& mapping) {
   if (!EnsureOpen()) return KR_SERVER_FAILURE;
   auto drive = dos::QueryDrive(letter);
   if (drive && !drive->network) return KR_NOT_NETWORK_DRIVE;
-  TStatement st(db_.Handle(), "SELECT letter, connection, volume, path FROM mappings WHERE letter = ?");
+  TStatement st(db_, "SELECT letter, connection, volume, path FROM mappings WHERE letter = ?");
   if (!st.Bind(1, std::string_view(&letter, 1)).Step()) return st.Failed() ? KR_SERVER_FAILURE : KR_INVALID_DRIVE;
   ReadMappingRow(st, mapping);
   // The dos drive is the truth of what a letter reaches: a row without it is left over.
   if (!drive || drive->tag != MappingTag(mapping.connection)) {
-    TStatement drop(db_.Handle(), "DELETE FROM mappings WHERE letter = ?");
+    TStatement drop(db_, "DELETE FROM mappings WHERE letter = ?");
     drop.Bind(1, std::string_view(&letter, 1)).Run();
     mapping = {};
     return KR_INVALID_DRIVE;
@@ -489,7 +489,7 @@ std::vector<DriveMapping> TWorkstationClient::ListMappings() {
   std::vector<char> letters;
   if (!EnsureOpen()) return {};
   {
-    TStatement st(db_.Handle(), "SELECT letter FROM mappings ORDER BY letter");
+    TStatement st(db_, "SELECT letter FROM mappings ORDER BY letter");
     while (st.Step()) letters.push_back(st.Text(0).c_str()[0]);
   }
   std::vector<DriveMapping> out;

@@ -40,12 +40,12 @@ KrResult TServer::CreateObject(std::string_view name, std::uint16_t type, std::u
   TTransaction tx(db_);
   if (!tx.Began()) return KR_SERVER_FAILURE;
   {
-    TStatement exists(db_.Handle(), "SELECT 1 FROM objects WHERE name = ? AND type = ?");
+    TStatement exists(db_, "SELECT 1 FROM objects WHERE name = ? AND type = ?");
     if (exists.Bind(1, upper).Bind(2, type).Step()) return KR_OBJECT_EXISTS;
     if (exists.Failed()) return KR_SERVER_FAILURE;
   }
   ObjectId newId = NextObjectId();
-  TStatement st(db_.Handle(), "INSERT INTO objects(id, name, type, flags, security) VALUES(?, ?, ?, ?, ?)");
+  TStatement st(db_, "INSERT INTO objects(id, name, type, flags, security) VALUES(?, ?, ?, ?, ?)");
   if (!st.Bind(1, static_cast<std::int64_t>(newId)).Bind(2, upper).Bind(3, type).Bind(4, flags).Bind(5, security).Run() ||
       !tx.Commit())
     return KR_SERVER_FAILURE;
@@ -58,7 +58,7 @@ KrResult TServer::LookupObject(std::string_view name, std::uint16_t type, Object
   std::string upper = UpperName(name);
   if (KrResult rc = detail::CheckName(upper, OBJECT_NAME_MAX); rc == KR_WILDCARD_NOT_ALLOWED) return rc;
   else if (rc != KR_SUCCESS) return KR_NO_SUCH_OBJECT;
-  TStatement st(db_.Handle(), std::string(OBJECT_COLUMNS) + "WHERE name = ? AND (type = ? OR ? = 65535) ORDER BY id");
+  TStatement st(db_, std::string(OBJECT_COLUMNS) + "WHERE name = ? AND (type = ? OR ? = 65535) ORDER BY id");
   st.Bind(1, upper).Bind(2, type).Bind(3, type);
   if (!st.Step()) return st.Failed() ? KR_SERVER_FAILURE : KR_NO_SUCH_OBJECT;
   ReadObjectRow(st, object);
@@ -67,7 +67,7 @@ KrResult TServer::LookupObject(std::string_view name, std::uint16_t type, Object
 
 KrResult TServer::GetObject(ObjectId id, ObjectEntry& object) {
   object = {};
-  TStatement st(db_.Handle(), std::string(OBJECT_COLUMNS) + "WHERE id = ?");
+  TStatement st(db_, std::string(OBJECT_COLUMNS) + "WHERE id = ?");
   st.Bind(1, static_cast<std::int64_t>(id));
   if (!st.Step()) return st.Failed() ? KR_SERVER_FAILURE : KR_NO_SUCH_OBJECT;
   ReadObjectRow(st, object);
@@ -81,8 +81,8 @@ KrResult TServer::RemoveObject(std::string_view name, std::uint16_t type) {
   if (KrResult rc = LookupObject(name, type, object); rc != KR_SUCCESS) return rc;
   if (object.id == SUPERVISOR_ID) return KR_NO_DELETE_PRIVILEGE;
   std::filesystem::path queueFolder = QueueFolder(object.id);  // gone with the row below
-  TStatement members(db_.Handle(), "DELETE FROM members WHERE member_id = ?");
-  TStatement row(db_.Handle(), "DELETE FROM objects WHERE id = ?");
+  TStatement members(db_, "DELETE FROM members WHERE member_id = ?");
+  TStatement row(db_, "DELETE FROM objects WHERE id = ?");
   if (!members.Bind(1, static_cast<std::int64_t>(object.id)).Run() ||
       !row.Bind(1, static_cast<std::int64_t>(object.id)).Run() || !tx.Commit())
     return KR_SERVER_FAILURE;
@@ -95,7 +95,7 @@ KrResult TServer::ScanObjects(std::string_view pattern, std::uint16_t type, Obje
   object = {};
   std::string upper = pattern.empty() ? std::string("*") : UpperName(pattern);
   std::int64_t after = lastId == SCAN_START ? -1 : static_cast<std::int64_t>(lastId);
-  TStatement st(db_.Handle(), std::string(OBJECT_COLUMNS) + "WHERE id > ? AND (type = ? OR ? = 65535) ORDER BY id");
+  TStatement st(db_, std::string(OBJECT_COLUMNS) + "WHERE id > ? AND (type = ? OR ? = 65535) ORDER BY id");
   st.Bind(1, after).Bind(2, type).Bind(3, type);
   while (st.Step()) {
     if (!MatchesNamePattern(upper, st.Text(1))) continue;
@@ -109,7 +109,7 @@ KrResult TServer::ScanObjects(std::string_view pattern, std::uint16_t type, Obje
 KrResult TServer::SetObjectSecurity(std::string_view name, std::uint16_t type, std::uint8_t security) {
   ObjectEntry object;
   if (KrResult rc = LookupObject(name, type, object); rc != KR_SUCCESS) return rc;
-  TStatement st(db_.Handle(), "UPDATE objects SET security = ? WHERE id = ?");
+  TStatement st(db_, "UPDATE objects SET security = ? WHERE id = ?");
   return st.Bind(1, security).Bind(2, static_cast<std::int64_t>(object.id)).Run() ? KR_SUCCESS : KR_SERVER_FAILURE;
 }
 
@@ -121,7 +121,7 @@ KrResult TServer::FindProperty(std::string_view object, std::uint16_t type, std:
   std::string upper = UpperName(property);
   if (KrResult rc = detail::CheckName(upper, PROPERTY_NAME_MAX); rc == KR_WILDCARD_NOT_ALLOWED) return rc;
   else if (rc != KR_SUCCESS) return KR_NO_SUCH_PROPERTY;
-  TStatement st(db_.Handle(), "SELECT seq, flags FROM properties WHERE object_id = ? AND name = ?");
+  TStatement st(db_, "SELECT seq, flags FROM properties WHERE object_id = ? AND name = ?");
   st.Bind(1, static_cast<std::int64_t>(entry.id)).Bind(2, upper);
   if (!st.Step()) return st.Failed() ? KR_SERVER_FAILURE : KR_NO_SUCH_PROPERTY;
   propertyRow = st.Int(0);
@@ -135,7 +135,7 @@ KrResult TServer::PropertySecurity(std::string_view object, std::uint16_t type, 
   std::int64_t row = 0;
   std::uint8_t flags = 0;
   if (KrResult rc = FindProperty(object, type, property, id, row, flags); rc != KR_SUCCESS) return rc;
-  TStatement st(db_.Handle(), "SELECT security FROM properties WHERE seq = ?");
+  TStatement st(db_, "SELECT security FROM properties WHERE seq = ?");
   if (!st.Bind(1, row).Step()) return KR_SERVER_FAILURE;
   security = static_cast<std::uint8_t>(st.Int(0));
   return KR_SUCCESS;
@@ -153,7 +153,7 @@ KrResult TServer::DefineProperty(std::string_view object, std::uint16_t type, st
   KrResult rc = FindProperty(object, type, upper, id, row, existing);
   if (rc == KR_SUCCESS) return KR_PROPERTY_EXISTS;
   if (rc != KR_NO_SUCH_PROPERTY) return rc;
-  TStatement st(db_.Handle(), "INSERT INTO properties(object_id, name, flags, security) VALUES(?, ?, ?, ?)");
+  TStatement st(db_, "INSERT INTO properties(object_id, name, flags, security) VALUES(?, ?, ?, ?)");
   if (!st.Bind(1, static_cast<std::int64_t>(id)).Bind(2, upper).Bind(3, flags & (PF_SET | PF_DYNAMIC)).Bind(4, security).Run() ||
       !tx.Commit())
     return KR_SERVER_FAILURE;
@@ -167,7 +167,7 @@ KrResult TServer::ScanProperties(std::string_view object, std::uint16_t type, st
   if (KrResult rc = LookupObject(object, type, entry); rc != KR_SUCCESS) return rc;
   std::string upper = pattern.empty() ? std::string("*") : UpperName(pattern);
   std::int64_t after = sequence == SCAN_START ? -1 : static_cast<std::int64_t>(sequence);
-  TStatement st(db_.Handle(),
+  TStatement st(db_,
                 "SELECT seq, name, flags, security, "
                 "EXISTS(SELECT 1 FROM segments s WHERE s.property = p.seq) OR "
                 "EXISTS(SELECT 1 FROM members m WHERE m.property = p.seq) "
@@ -204,7 +204,7 @@ KrResult TServer::ReadPropertySegment(std::string_view object, std::uint16_t typ
   if (segment < 1) return KR_NO_SUCH_SEGMENT;
   if (flags & PF_SET) {
     std::vector<ObjectId> members;
-    TStatement st(db_.Handle(), "SELECT member_id FROM members WHERE property = ? ORDER BY seq");
+    TStatement st(db_, "SELECT member_id FROM members WHERE property = ? ORDER BY seq");
     st.Bind(1, row);
     while (st.Step()) members.push_back(static_cast<ObjectId>(st.Int(0)));
     if (st.Failed()) return KR_SERVER_FAILURE;
@@ -215,7 +215,7 @@ KrResult TServer::ReadPropertySegment(std::string_view object, std::uint16_t typ
     more = first + count < members.size();
     return KR_SUCCESS;
   }
-  TStatement st(db_.Handle(),
+  TStatement st(db_,
                 "SELECT value, EXISTS(SELECT 1 FROM segments n WHERE n.property = s.property AND n.number = s.number + 1) "
                 "FROM segments s WHERE property = ? AND number = ?");
   st.Bind(1, row).Bind(2, segment);
@@ -237,16 +237,16 @@ KrResult TServer::WritePropertySegment(std::string_view object, std::uint16_t ty
   if (flags & PF_SET) return KR_NOT_ITEM_PROPERTY;
   std::int64_t count = 0;
   {
-    TStatement st(db_.Handle(), "SELECT COUNT(*) FROM segments WHERE property = ?");
+    TStatement st(db_, "SELECT COUNT(*) FROM segments WHERE property = ?");
     if (!st.Bind(1, row).Step()) return KR_SERVER_FAILURE;
     count = st.Int(0);
   }
   // Segments are written in order: the next one, or one that is there already.
   if (segment < 1 || segment > count + 1) return KR_NO_SUCH_SEGMENT;
-  TStatement put(db_.Handle(), "INSERT OR REPLACE INTO segments(property, number, value) VALUES(?, ?, ?)");
+  TStatement put(db_, "INSERT OR REPLACE INTO segments(property, number, value) VALUES(?, ?, ?)");
   if (!put.Bind(1, row).Bind(2, segment).BindBlob(3, value).Run()) return KR_SERVER_FAILURE;
   if (!more) {
-    TStatement cut(db_.Handle(), "DELETE FROM segments WHERE property = ? AND number > ?");
+    TStatement cut(db_, "DELETE FROM segments WHERE property = ? AND number > ?");
     if (!cut.Bind(1, row).Bind(2, segment).Run()) return KR_SERVER_FAILURE;
   }
   return tx.Commit() ? KR_SUCCESS : KR_SERVER_FAILURE;
@@ -274,7 +274,7 @@ KrResult TServer::ChangeSetMember(std::string_view object, std::uint16_t type, s
   ObjectId memberId = 0;
   if (KrResult rc = FindSetMember(object, type, property, member, memberType, row, memberId); rc != KR_SUCCESS)
     return rc;
-  TStatement st(db_.Handle(), sql);
+  TStatement st(db_, sql);
   if (!st.Bind(1, row).Bind(2, static_cast<std::int64_t>(memberId)).Run()) return KR_SERVER_FAILURE;
   if (db_.Changes() == 0) return unchanged;
   if (!tx.Commit()) return KR_SERVER_FAILURE;
@@ -300,7 +300,7 @@ KrResult TServer::IsMemberOfSet(std::string_view object, std::uint16_t type, std
   ObjectId memberId = 0;
   if (KrResult rc = FindSetMember(object, type, property, member, memberType, row, memberId); rc != KR_SUCCESS)
     return rc;
-  TStatement st(db_.Handle(), "SELECT 1 FROM members WHERE property = ? AND member_id = ?");
+  TStatement st(db_, "SELECT 1 FROM members WHERE property = ? AND member_id = ?");
   if (st.Bind(1, row).Bind(2, static_cast<std::int64_t>(memberId)).Step()) return KR_SUCCESS;
   return st.Failed() ? KR_SERVER_FAILURE : KR_NO_SUCH_MEMBER;
 }
@@ -313,7 +313,7 @@ KrResult TServer::ListSetMembers(std::string_view object, std::uint16_t type, st
   std::uint8_t flags = 0;
   if (KrResult rc = FindProperty(object, type, property, id, row, flags); rc != KR_SUCCESS) return rc;
   if (!(flags & PF_SET)) return KR_NOT_SET_PROPERTY;
-  TStatement st(db_.Handle(), "SELECT member_id FROM members WHERE property = ? ORDER BY seq");
+  TStatement st(db_, "SELECT member_id FROM members WHERE property = ? ORDER BY seq");
   st.Bind(1, row);
   while (st.Step()) members.push_back(static_cast<ObjectId>(st.Int(0)));
   return st.Failed() ? KR_SERVER_FAILURE : KR_SUCCESS;

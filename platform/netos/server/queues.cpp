@@ -42,7 +42,7 @@ void TServer::RemoveFolder(const fs::path& folder) {
 }
 
 fs::path TServer::QueueFolder(ObjectId id) {
-  TStatement st(db_.Handle(), "SELECT volume, directory FROM queues WHERE id = ?");
+  TStatement st(db_, "SELECT volume, directory FROM queues WHERE id = ?");
   if (!st.Bind(1, static_cast<std::int64_t>(id)).Step()) return {};
   ServerPath path;
   if (ResolveOnVolume(static_cast<std::uint8_t>(st.Int(0)), st.Text(1), false, path) != KR_SUCCESS) return {};
@@ -73,7 +73,7 @@ KrResult TServer::CreateQueue(std::string_view name, std::uint16_t type, const S
   };
   for (KrResult rc : steps)
     if (rc != KR_SUCCESS) return rc;
-  TStatement st(db_.Handle(), "INSERT INTO queues(id, volume, directory) VALUES(?, ?, ?)");
+  TStatement st(db_, "INSERT INTO queues(id, volume, directory) VALUES(?, ?, ?)");
   if (!st.Bind(1, static_cast<std::int64_t>(newId)).Bind(2, parent.volume).Bind(3, folderPath).Run())
     return KR_SERVER_FAILURE;
   std::error_code ec;
@@ -89,7 +89,7 @@ KrResult TServer::CreateQueue(std::string_view name, std::uint16_t type, const S
 
 KrResult TServer::GetQueue(ObjectId id, QueueEntry& queue) {
   queue = {};
-  TStatement st(db_.Handle(),
+  TStatement st(db_,
                 "SELECT q.id, o.name, q.volume, q.directory, q.status FROM queues q JOIN objects o ON o.id = q.id "
                 "WHERE q.id = ?");
   if (!st.Bind(1, static_cast<std::int64_t>(id)).Step()) return st.Failed() ? KR_SERVER_FAILURE : KR_NO_SUCH_QUEUE;
@@ -105,7 +105,7 @@ std::vector<QueueEntry> TServer::ListQueues() {
   std::vector<QueueEntry> out;
   std::vector<ObjectId> ids;
   {
-    TStatement st(db_.Handle(), "SELECT id FROM queues ORDER BY id");
+    TStatement st(db_, "SELECT id FROM queues ORDER BY id");
     while (st.Step()) ids.push_back(static_cast<ObjectId>(st.Int(0)));
   }
   for (ObjectId id : ids) {
@@ -121,8 +121,8 @@ KrResult TServer::DeleteQueue(ObjectId id) {
   QueueEntry queue;
   if (KrResult rc = GetQueue(id, queue); rc != KR_SUCCESS) return rc;
   fs::path folder = QueueFolder(id);
-  TStatement members(db_.Handle(), "DELETE FROM members WHERE member_id = ?");
-  TStatement row(db_.Handle(), "DELETE FROM objects WHERE id = ?");
+  TStatement members(db_, "DELETE FROM members WHERE member_id = ?");
+  TStatement row(db_, "DELETE FROM objects WHERE id = ?");
   if (!members.Bind(1, static_cast<std::int64_t>(id)).Run() || !row.Bind(1, static_cast<std::int64_t>(id)).Run() ||
       !tx.Commit())
     return KR_SERVER_FAILURE;
@@ -131,7 +131,7 @@ KrResult TServer::DeleteQueue(ObjectId id) {
 }
 
 KrResult TServer::SetQueueStatus(ObjectId id, std::uint32_t status) {
-  TStatement st(db_.Handle(), "UPDATE queues SET status = ? WHERE id = ?");
+  TStatement st(db_, "UPDATE queues SET status = ? WHERE id = ?");
   if (!st.Bind(1, static_cast<std::int64_t>(status)).Bind(2, static_cast<std::int64_t>(id)).Run())
     return KR_SERVER_FAILURE;
   return db_.Changes() == 0 ? KR_NO_SUCH_QUEUE : KR_SUCCESS;
@@ -144,7 +144,7 @@ KrResult TServer::CreateQueueJob(ObjectId queue, std::uint16_t connection, Queue
   if (!tx.Began()) return KR_SERVER_FAILURE;
   std::int64_t next = 0;
   {
-    TStatement st(db_.Handle(), "SELECT next_job FROM queues WHERE id = ?");
+    TStatement st(db_, "SELECT next_job FROM queues WHERE id = ?");
     if (!st.Bind(1, static_cast<std::int64_t>(queue)).Step()) return st.Failed() ? KR_SERVER_FAILURE : KR_NO_SUCH_QUEUE;
     next = st.Int(0);
   }
@@ -154,7 +154,7 @@ KrResult TServer::CreateQueueJob(ObjectId queue, std::uint16_t connection, Queue
   std::uint32_t number = 0;
   std::int64_t held = 0;
   {
-    TStatement inUse(db_.Handle(), "SELECT 1 FROM jobs WHERE queue_id = ? AND number = ?");
+    TStatement inUse(db_, "SELECT 1 FROM jobs WHERE queue_id = ? AND number = ?");
     std::uint32_t candidate = next >= 1 && next <= MAX_JOB_NUMBER ? static_cast<std::uint32_t>(next) : 1;
     for (std::uint32_t tries = 0; tries < MAX_JOB_NUMBER && number == 0; ++tries) {
       inUse.Bind(1, static_cast<std::int64_t>(queue)).Bind(2, candidate);
@@ -165,13 +165,13 @@ KrResult TServer::CreateQueueJob(ObjectId queue, std::uint16_t connection, Queue
       candidate = candidate % MAX_JOB_NUMBER + 1;
     }
     if (number == 0) return KR_QUEUE_FULL;
-    TStatement count(db_.Handle(), "SELECT COUNT(*) FROM jobs WHERE queue_id = ?");
+    TStatement count(db_, "SELECT COUNT(*) FROM jobs WHERE queue_id = ?");
     if (!count.Bind(1, static_cast<std::int64_t>(queue)).Step()) return KR_SERVER_FAILURE;
     held = count.Int(0);
   }
   ObjectId clientId = 0;
   {
-    TStatement st(db_.Handle(), "SELECT user_id FROM connections WHERE number = ?");
+    TStatement st(db_, "SELECT user_id FROM connections WHERE number = ?");
     if (st.Bind(1, connection).Step()) clientId = static_cast<ObjectId>(st.Int(0));
   }
   std::uint32_t handle = static_cast<std::uint32_t>(db_.QueryInt("SELECT value FROM settings WHERE key = 'next_handle'", 1));
@@ -189,9 +189,9 @@ KrResult TServer::CreateQueueJob(ObjectId queue, std::uint16_t connection, Queue
                   fileName);
   codec::PutU32(e + QUEUE_JOB_FILE_HANDLE_OFFSET, handle);
 
-  TStatement insert(db_.Handle(), "INSERT INTO jobs(queue_id, number, entry, file_handle) VALUES(?, ?, ?, ?)");
-  TStatement update(db_.Handle(), "UPDATE queues SET next_job = ? WHERE id = ?");
-  TStatement handles(db_.Handle(), "UPDATE settings SET value = ? WHERE key = 'next_handle'");
+  TStatement insert(db_, "INSERT INTO jobs(queue_id, number, entry, file_handle) VALUES(?, ?, ?, ?)");
+  TStatement update(db_, "UPDATE queues SET next_job = ? WHERE id = ?");
+  TStatement handles(db_, "UPDATE settings SET value = ? WHERE key = 'next_handle'");
   if (!insert.Bind(1, static_cast<std::int64_t>(queue)).Bind(2, number).BindBlob(3, entry).Bind(4, handle).Run() ||
       !update.Bind(1, number % MAX_JOB_NUMBER + 1).Bind(2, static_cast<std::int64_t>(queue)).Run() ||
       !handles.Bind(1, std::to_string(handle == 0xFFFFFFFF ? 1 : handle + 1)).Run())
@@ -210,7 +210,7 @@ KrResult TServer::CreateQueueJob(ObjectId queue, std::uint16_t connection, Queue
 KrResult TServer::StartQueueJob(ObjectId queue, std::uint32_t job, std::uint32_t fileHandle) {
   QueueEntry q;
   if (KrResult rc = GetQueue(queue, q); rc != KR_SUCCESS) return rc;
-  TStatement st(db_.Handle(), "UPDATE jobs SET started = 1 WHERE queue_id = ? AND number = ? AND started = 0 AND file_handle = ?");
+  TStatement st(db_, "UPDATE jobs SET started = 1 WHERE queue_id = ? AND number = ? AND started = 0 AND file_handle = ?");
   if (!st.Bind(1, static_cast<std::int64_t>(queue)).Bind(2, job).Bind(3, fileHandle).Run()) return KR_SERVER_FAILURE;
   if (db_.Changes() == 1) return KR_SUCCESS;
   QueueJobEntry existing;
@@ -222,7 +222,7 @@ KrResult TServer::ReadQueueJob(ObjectId queue, std::uint32_t job, QueueJobEntry&
   out = {};
   QueueEntry q;
   if (KrResult rc = GetQueue(queue, q); rc != KR_SUCCESS) return rc;
-  TStatement st(db_.Handle(), "SELECT entry, started FROM jobs WHERE queue_id = ? AND number = ?");
+  TStatement st(db_, "SELECT entry, started FROM jobs WHERE queue_id = ? AND number = ?");
   if (!st.Bind(1, static_cast<std::int64_t>(queue)).Bind(2, job).Step())
     return st.Failed() ? KR_SERVER_FAILURE : KR_NO_SUCH_JOB;
   std::vector<std::uint8_t> bytes = st.Blob(0);
@@ -236,7 +236,7 @@ KrResult TServer::ReadQueueJob(ObjectId queue, std::uint32_t job, QueueJobEntry&
 KrResult TServer::RemoveQueueJob(ObjectId queue, std::uint32_t job) {
   fs::path file;
   if (KrResult rc = GetJobFilePath(queue, job, file); rc != KR_SUCCESS) return rc;
-  TStatement st(db_.Handle(), "DELETE FROM jobs WHERE queue_id = ? AND number = ?");
+  TStatement st(db_, "DELETE FROM jobs WHERE queue_id = ? AND number = ?");
   if (!st.Bind(1, static_cast<std::int64_t>(queue)).Bind(2, job).Run()) return KR_SERVER_FAILURE;
   if (db_.Changes() == 0) return KR_NO_SUCH_JOB;
   std::error_code ec;
@@ -248,7 +248,7 @@ KrResult TServer::ListQueueJobs(ObjectId queue, std::vector<std::uint32_t>& jobs
   jobs.clear();
   QueueEntry q;
   if (KrResult rc = GetQueue(queue, q); rc != KR_SUCCESS) return rc;
-  TStatement st(db_.Handle(), "SELECT number FROM jobs WHERE queue_id = ? ORDER BY rowid");
+  TStatement st(db_, "SELECT number FROM jobs WHERE queue_id = ? ORDER BY rowid");
   st.Bind(1, static_cast<std::int64_t>(queue));
   while (st.Step()) jobs.push_back(static_cast<std::uint32_t>(st.Int(0)));
   return st.Failed() ? KR_SERVER_FAILURE : KR_SUCCESS;

@@ -63,7 +63,7 @@ KrResult TServer::SetObjectPassword(ObjectId callerId, std::string_view object, 
   if (KrResult rc = LookupObject(object, type, entry); rc != KR_SUCCESS) return rc;
   std::string current;
   {
-    TStatement st(db_.Handle(), "SELECT hash FROM passwords WHERE object_id = ?");
+    TStatement st(db_, "SELECT hash FROM passwords WHERE object_id = ?");
     if (st.Bind(1, static_cast<std::int64_t>(entry.id)).Step()) current = st.Text(0);
     if (st.Failed()) return KR_SERVER_FAILURE;
   }
@@ -73,7 +73,7 @@ KrResult TServer::SetObjectPassword(ObjectId callerId, std::string_view object, 
   }
   std::string hash;
   if (!HashPassword(newPassword, hash)) return KR_SERVER_FAILURE;
-  TStatement st(db_.Handle(), "INSERT OR REPLACE INTO passwords(object_id, hash) VALUES(?, ?)");
+  TStatement st(db_, "INSERT OR REPLACE INTO passwords(object_id, hash) VALUES(?, ?)");
   return st.Bind(1, static_cast<std::int64_t>(entry.id)).Bind(2, hash).Run() ? KR_SUCCESS : KR_SERVER_FAILURE;
 }
 
@@ -82,7 +82,7 @@ KrResult TServer::VerifyObjectPassword(std::string_view object, std::uint16_t ty
   id = 0;
   ObjectEntry entry;
   if (KrResult rc = LookupObject(object, type, entry); rc != KR_SUCCESS) return rc;
-  TStatement st(db_.Handle(), "SELECT hash FROM passwords WHERE object_id = ?");
+  TStatement st(db_, "SELECT hash FROM passwords WHERE object_id = ?");
   bool hasPassword = st.Bind(1, static_cast<std::int64_t>(entry.id)).Step();
   if (st.Failed()) return KR_SERVER_FAILURE;
   bool ok = hasPassword ? PasswordMatches(st.Text(0), password) : password.empty();
@@ -93,7 +93,7 @@ KrResult TServer::VerifyObjectPassword(std::string_view object, std::uint16_t ty
 
 std::vector<ObjectId> TServer::SetMembersOf(ObjectId id, std::string_view property) {
   std::vector<ObjectId> out;
-  TStatement st(db_.Handle(),
+  TStatement st(db_,
                 "SELECT m.member_id FROM members m JOIN properties p ON p.seq = m.property "
                 "WHERE p.object_id = ? AND p.name = ? ORDER BY m.seq");
   st.Bind(1, static_cast<std::int64_t>(id)).Bind(2, property);
@@ -134,7 +134,7 @@ KrResult TServer::GrantTrustee(const ServerPath& path, ObjectId objectId, std::u
   if (!path.exists) return KR_INVALID_PATH;
   ObjectEntry entry;
   if (KrResult rc = GetObject(objectId, entry); rc != KR_SUCCESS) return rc;
-  TStatement st(db_.Handle(), "INSERT OR REPLACE INTO trustees(object_id, volume, path, rights) VALUES(?, ?, ?, ?)");
+  TStatement st(db_, "INSERT OR REPLACE INTO trustees(object_id, volume, path, rights) VALUES(?, ?, ?, ?)");
   if (!st.Bind(1, static_cast<std::int64_t>(objectId)).Bind(2, path.volume).Bind(3, path.path).Bind(4, rights).Run())
     return KR_SERVER_FAILURE;
   NoteRightsChanged();
@@ -161,7 +161,7 @@ KrResult TServer::GetEffectiveRights(ObjectId userId, const ServerPath& path, st
     for (ObjectId group : SetMembersOf(userId, "GROUPS_I'M_IN")) identities.push_back(group);
     identities.push_back(userId);
     std::vector<std::string> candidates = PathAndParents(path.path);
-    TStatement st(db_.Handle(), "SELECT rights FROM trustees WHERE object_id = ? AND volume = ? AND path = ?");
+    TStatement st(db_, "SELECT rights FROM trustees WHERE object_id = ? AND volume = ? AND path = ?");
     for (ObjectId identity : identities) {
       for (const auto& candidate : candidates) {
         st.Bind(1, static_cast<std::int64_t>(identity)).Bind(2, path.volume).Bind(3, candidate);
@@ -187,7 +187,7 @@ std::vector<TrusteeEntry> TServer::ListTrustees(std::uint8_t volume, std::string
 
 std::vector<TrusteeEntry> TServer::ListTrustees() {
   std::vector<TrusteeEntry> out;
-  TStatement st(db_.Handle(), "SELECT object_id, volume, path, rights FROM trustees ORDER BY volume, path, object_id");
+  TStatement st(db_, "SELECT object_id, volume, path, rights FROM trustees ORDER BY volume, path, object_id");
   while (st.Step()) {
     TrusteeEntry t;
     t.objectId = static_cast<ObjectId>(st.Int(0));

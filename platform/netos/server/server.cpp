@@ -158,7 +158,7 @@ std::array<std::uint8_t, NET_ADDRESS_SIZE> DefaultServerAddress(std::string_view
   return address;
 }
 
-TServer::~TServer() = default;
+TServer::~TServer() { dos::EndHostWatch(databaseWatch_); }
 
 KrResult TServer::OpenAt(const fs::path& directory) {
   directory_ = directory;
@@ -189,10 +189,12 @@ bool TServer::IsCurrent() const {
   if (databaseWatch_ != 0 && dos::HostPathUnchanged(databaseWatch_)) return true;
   const fs::path file = directory_ / DATABASE_FILE;
   // Set before the look, so a change after it ends the watch.
+  dos::EndHostWatch(databaseWatch_);
   databaseWatch_ = databaseWatchable_ ? dos::WatchHostPath(file) : 0;
   databaseWatchable_ = databaseWatch_ != 0;
   std::uint64_t now = InodeOf(file);
   if (now != 0 && now == inode_) return true;
+  dos::EndHostWatch(databaseWatch_);
   databaseWatch_ = 0;
   return false;
 }
@@ -281,7 +283,7 @@ KrResult TServer::Populate(const ServerSettings& settings, std::string_view supe
 
   // SUPERVISOR takes the fixed ID 1; every other object gets the next one from `next_id`.
   {
-    TStatement st(db_.Handle(), "INSERT INTO objects(id, name, type, flags, security) VALUES(?, 'SUPERVISOR', 1, 0, 0x33)");
+    TStatement st(db_, "INSERT INTO objects(id, name, type, flags, security) VALUES(?, 'SUPERVISOR', 1, 0, 0x33)");
     if (!st.Bind(1, static_cast<std::int64_t>(SUPERVISOR_ID)).Run()) return KR_SERVER_FAILURE;
   }
   TTransaction tx(db_);
@@ -314,13 +316,13 @@ KrResult TServer::AddFileServerObject(std::string_view name, const std::array<st
 }
 
 std::string TServer::Setting(std::string_view key) {
-  TStatement st(db_.Handle(), "SELECT value FROM settings WHERE key = ?");
+  TStatement st(db_, "SELECT value FROM settings WHERE key = ?");
   st.Bind(1, key);
   return st.Step() ? st.Text(0) : std::string();
 }
 
 bool TServer::PutSetting(std::string_view key, std::string_view value) {
-  TStatement st(db_.Handle(), "INSERT OR REPLACE INTO settings(key, value) VALUES(?, ?)");
+  TStatement st(db_, "INSERT OR REPLACE INTO settings(key, value) VALUES(?, ?)");
   return st.Bind(1, key).Bind(2, value).Run();
 }
 
@@ -343,24 +345,31 @@ KrResult TServer::GetDescription(ServerDescription& description) {
   return KR_SUCCESS;
 }
 
-std::vector<VolumeEntry> TServer::ListVolumes() {
-  std::vector<VolumeEntry> volumes;
-  TStatement st(db_.Handle(), "SELECT number, name FROM volumes ORDER BY number");
+std::vector<VolumeEntry> TServer::ListVolumes() { return Volumes(); }
+
+const std::vector<VolumeEntry>& TServer::Volumes() {
+  // Read before the table: a commit after this look moves the count on past what is kept.
+  const std::optional<std::uint64_t> commits = commits_.Read();
+  if (commits && volumesAt_ == commits) return volumes_;
+  volumesAt_.reset();
+  volumes_.clear();
+  TStatement st(db_, "SELECT number, name FROM volumes ORDER BY number");
   while (st.Step()) {
     VolumeEntry v;
     v.number = static_cast<std::uint8_t>(st.Int(0));
     v.name = st.Text(1);
     v.hostRoot = directory_ / VOLUMES_FOLDER / v.name;
-    volumes.push_back(std::move(v));
+    volumes_.push_back(std::move(v));
   }
-  return volumes;
+  if (commits && !st.Failed() && !db_.InTransaction()) volumesAt_ = commits;
+  return volumes_;
 }
 
 KrResult TServer::FindVolume(std::string_view name, VolumeEntry& volume) {
   std::string upper = UpperName(name);
-  for (auto& v : ListVolumes())
+  for (const auto& v : Volumes())
     if (v.name == upper) {
-      volume = std::move(v);
+      volume = v;
       return KR_SUCCESS;
     }
   return KR_NO_SUCH_VOLUME;
@@ -368,9 +377,9 @@ KrResult TServer::FindVolume(std::string_view name, VolumeEntry& volume) {
 
 KrResult TServer::GetVolume(int number, VolumeEntry& volume) {
   if (number < 0 || number >= VOLUME_COUNT) return KR_NO_SUCH_VOLUME;
-  for (auto& v : ListVolumes())
+  for (const auto& v : Volumes())
     if (v.number == number) {
-      volume = std::move(v);
+      volume = v;
       return KR_SUCCESS;
     }
   return KR_NO_SUCH_VOLUME;
@@ -382,20 +391,21 @@ KrResult TServer::AddVolume(std::string_view name, std::uint8_t* number) {
   TTransaction tx(db_);
   if (!tx.Began()) return KR_SERVER_FAILURE;
   {
-    TStatement exists(db_.Handle(), "SELECT 1 FROM volumes WHERE name = ?");
+    TStatement exists(db_, "SELECT 1 FROM volumes WHERE name = ?");
     if (exists.Bind(1, upper).Step()) return KR_OBJECT_EXISTS;
   }
   // The lowest free number: SYS, made first, is always 0.
   int free = 0;
   {
-    TStatement st(db_.Handle(), "SELECT number FROM volumes ORDER BY number");
+    TStatement st(db_, "SELECT number FROM volumes ORDER BY number");
     while (st.Step() && st.Int(0) == free) ++free;
   }
   if (free >= VOLUME_COUNT) return KR_INVALID_PARAMETER;
   std::error_code ec;
   fs::create_directories(directory_ / VOLUMES_FOLDER / upper, ec);
   if (ec) return KR_SERVER_FAILURE;
-  TStatement st(db_.Handle(), "INSERT INTO volumes(number, name) VALUES(?, ?)");
+  TStatement st(db_, "INSERT INTO volumes(number, name) VALUES(?, ?)");
+  volumesAt_.reset();
   if (!st.Bind(1, free).Bind(2, upper).Run() || !tx.Commit()) return KR_SERVER_FAILURE;
   if (number != nullptr) *number = static_cast<std::uint8_t>(free);
   return KR_SUCCESS;

@@ -281,6 +281,8 @@ class TServer {
   KrResult PropertySecurity(std::string_view object, std::uint16_t type, std::string_view property,
                             std::uint8_t& security);
   void NoteRightsChanged();
+  // The volume table, read again unless the kept one still holds.
+  const std::vector<VolumeEntry>& Volumes();
   KrResult OpenAt(const std::filesystem::path& directory);
   KrResult Populate(const ServerSettings& settings, std::string_view supervisorPassword);
   KrResult AddFileServerObject(std::string_view name, const std::array<std::uint8_t, NET_ADDRESS_SIZE>& address,
@@ -316,6 +318,11 @@ class TServer {
   std::uint64_t rightsGeneration_ = 0;
   std::uint64_t cachedGeneration_ = 0;
   std::map<std::tuple<ObjectId, std::uint8_t, std::string>, std::uint32_t> rightsCache_;
+  // The volume table as last read; while volumesAt_ holds, it was read at that commit count and
+  // is good while no commit was made to the database since, by any process. Never kept when read
+  // inside a transaction, whose rows may go back.
+  std::vector<VolumeEntry> volumes_;
+  std::optional<std::uint64_t> volumesAt_;
 };
 
 // ---- the network ----------------------------------------------------------------------------
