@@ -1,14 +1,16 @@
 // Building a distribution job through BuildDistributionJob (the copy window up, the headless driver
 // attached, messages pumped before every 4096-byte block), against `cp -r` of the same files on the
 // same disk in the same run, for two packages: 1 GiB in 1000 files (goal at least 0.9x) and 10,000
-// files of 4 KiB (goal at least 0.8x). Each is run twice (the small package seven times), turn
-// about, and the fastest run of each counts. Prints both times and the ratio cp / build: 1.0 means
-// the build copies as fast as cp, Beside them, the floors the build stands
+// files of 4 KiB (goal at least 0.8x). Each is run four times (the small package seven times),
+// turn about, and the fastest run of each counts. Prints both times and the ratio cp / build: 1.0
+// means the build copies as fast as cp; and the processor time of each (the work done, without
+// the waits a shared machine adds). Beside them, the floors the build stands
 // on: the same files in the DOS layer's reads and writes of one block and of one chunk, and the
 // copy window's own work per block.
 // The drive is a network mapping of a logged-in user without supervisor rights, so every open,
 // create and search passes the network's rights check.
 #include <spawn.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -57,7 +59,7 @@ struct TPackageCase {
 };
 
 constexpr TPackageCase CASES[] = {
-    {"KR0000", "BIG.SCF", 1000, 1ull << 30, 0.9, 2},
+    {"KR0000", "BIG.SCF", 1000, 1ull << 30, 0.9, 4},
     {"KR0001", "SMALL.SCF", 10000, 10000ull * 4096, 0.8, 7},
 };
 
@@ -103,7 +105,20 @@ bool MakePackage(const fs::path& root, const TPackageCase& package, common::JobC
   return true;
 }
 
-double TimeCopyCommand(const fs::path& from, const fs::path& to) {
+// CPU seconds (user and system) a process has spent, from its resource usage.
+double CpuSeconds(const rusage& usage) {
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double SelfCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return CpuSeconds(usage);
+}
+
+// cp's wall time; `cpu` gets what cp spent on the processor.
+double TimeCopyCommand(const fs::path& from, const fs::path& to, double& cpu) {
   fs::remove_all(to);
   std::vector<std::string> args = {"cp", "-r", from.string(), to.string()};
   std::vector<char*> argv;
@@ -112,10 +127,12 @@ double TimeCopyCommand(const fs::path& from, const fs::path& to) {
   auto start = Clock::now();
   pid_t pid = 0;
   int status = 0;
-  if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
+  rusage usage{};
+  if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0 || wait4(pid, &status, 0, &usage) != pid ||
       !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return -1;
   double seconds = SecondsSince(start);
+  cpu = CpuSeconds(usage);
   fs::remove_all(to);
   return seconds;
 }
@@ -171,14 +188,17 @@ double TimeWindowWork(HWND mainWindow, std::uint64_t totalBytes) {
   return seconds;
 }
 
+// The build's wall time; `cpu` gets what this process spent on the processor meanwhile.
 double TimeBuild(const fs::path& root, HWND mainWindow, const TPackageCase& package,
-                 const common::JobControlRecord& job) {
+                 const common::JobControlRecord& job, double& cpu) {
   ui::THeadlessDriver driver({ui::Wait("DLG_COPYFILE")});
   driver.Attach();
   std::uint16_t number = 0;
+  const double cpuBefore = SelfCpuSeconds();
   auto start = Clock::now();
   console::ConsoleResult rc = console::BuildDistributionJob(mainWindow, package.package, job, number);
   double seconds = SecondsSince(start);
+  cpu = SelfCpuSeconds() - cpuBefore;
   driver.Detach();
   MSG msg;
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
@@ -228,24 +248,25 @@ bool RunCase(const fs::path& root, HWND mainWindow, const TPackageCase& package,
   if (!MakePackage(root, package, job, names)) return false;
   const fs::path source = root / "KELVAN" / "PACKAGES" / package.package;
   if (buildOnly) {
-    const double build = TimeBuild(root, mainWindow, package, job);
-    std::printf("job build %.3f s\n", build);
+    double cpu = 0;
+    const double build = TimeBuild(root, mainWindow, package, job, cpu);
+    std::printf("job build %.3f s (CPU %.3f s)\n", build, cpu);
     std::error_code ignored;
     fs::remove_all(source, ignored);
     return build > 0;
   }
   const fs::path copy = root / "KELVAN" / "JOBS" / "CPCOPY";
-  double build = -1, cp = -1, blocks = -1, chunks = -1, opens = -1;
+  double build = -1, cp = -1, blocks = -1, chunks = -1, opens = -1, buildCpu = -1, cpCpu = -1;
   auto best = [](double& kept, double now) { kept = kept < 0 ? now : std::min(kept, now); };
   for (int round = 0; round < package.rounds; ++round) {
     // Who goes first changes each round: each side runs as often just after the other's removal.
-    double c = -1, b = -1;
+    double c = -1, b = -1, cc = 0, bc = 0;
     if (round % 2 == 0) {
-      c = TimeCopyCommand(source, copy);
-      b = TimeBuild(root, mainWindow, package, job);
+      c = TimeCopyCommand(source, copy, cc);
+      b = TimeBuild(root, mainWindow, package, job, bc);
     } else {
-      b = TimeBuild(root, mainWindow, package, job);
-      c = TimeCopyCommand(source, copy);
+      b = TimeBuild(root, mainWindow, package, job, bc);
+      c = TimeCopyCommand(source, copy, cc);
     }
     double r = TimeRawCopies(root, package, names, console::COPY_BLOCK_SIZE);
     double k = TimeRawCopies(root, package, names, console::COPY_CHUNK_SIZE);
@@ -254,6 +275,8 @@ bool RunCase(const fs::path& root, HWND mainWindow, const TPackageCase& package,
     best(opens, o);
     best(cp, c);
     best(build, b);
+    best(cpCpu, cc);
+    best(buildCpu, bc);
     best(blocks, r);
     best(chunks, k);
   }
@@ -263,6 +286,8 @@ bool RunCase(const fs::path& root, HWND mainWindow, const TPackageCase& package,
   auto rate = [&](double seconds) { return package.totalBytes / 1048576.0 / seconds; };
   std::printf("job build %.3f s (%.0f MiB/s)\n", build, rate(build));
   std::printf("cp -r     %.3f s (%.0f MiB/s)\n", cp, rate(cp));
+  // Wall time waits on the disk and the machine's other work too; the processor time is the work.
+  std::printf("CPU (least of the rounds): job build %.3f s, cp -r %.3f s: %.2fx\n", buildCpu, cpCpu, cpCpu / buildCpu);
   std::printf("4096-byte reads and writes alone %.3f s (%.0f MiB/s): %.2fx of cp\n", blocks, rate(blocks), cp / blocks);
   std::printf("%zu-byte reads and writes alone (the build's chunks) %.3f s (%.0f MiB/s): %.2fx of cp\n",
               console::COPY_CHUNK_SIZE, chunks, rate(chunks), cp / chunks);
