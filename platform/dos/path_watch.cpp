@@ -7,6 +7,8 @@
 // caused it returns, so a change another process finished before a look is always seen by that
 // look. A watch of a file's content also ends when the file is written or created.
 // A watch is set before the path is opened or read, so nothing done between the two is missed.
+// A directory a live watch already watches serves a new watch through it as it is: that watch
+// being live says the path still names it (a tree of new folders then costs no call per level).
 // Anything unsure ends watches: a lost event queue, a watched directory gone, a fork (the child's
 // inherited instance would share the parent's queue), too many watches kept. Only plain
 // absolute paths are watched (no "." or "..", no links on the way): the names compared are then
@@ -40,8 +42,20 @@ constexpr std::size_t MAX_NAMES = 4096;
 
 struct TNameWatch {
   std::string name;
-  std::uint64_t watch;
   bool content;
+};
+
+// The names watched in one directory, by watch: a watch that ends finds its own entry without a
+// walk over every watch through the directory (every watch goes through the same few at the top).
+using TDirectoryNames = std::unordered_multimap<std::uint64_t, TNameWatch>;
+
+// A directory a watch went through, and the descriptor that watch set on it. While that watch
+// lives no name on the way to the directory has changed, so the path still names the directory
+// the descriptor watches, and a new watch through it needs no call to the kernel.
+struct TKnownDirectory {
+  int wd;
+  std::uint64_t watch;
+  bool content;  // the descriptor has the content events too
 };
 
 struct TWatchState {
@@ -49,8 +63,9 @@ struct TWatchState {
   bool forked = false;
   std::uint64_t next = 1;
   std::unordered_set<std::uint64_t> live;
-  std::unordered_map<int, std::vector<TNameWatch>> names;  // by watch descriptor
+  std::unordered_map<int, TDirectoryNames> names;  // by watch descriptor
   std::unordered_map<std::uint64_t, std::vector<int>> descriptorsOf;  // each watch's directories
+  std::unordered_map<std::string, TKnownDirectory> known;  // by path
   std::size_t nameCount = 0;
 };
 
@@ -65,6 +80,7 @@ void EndAllLocked() {
   g_watch.names.clear();
   g_watch.live.clear();
   g_watch.descriptorsOf.clear();
+  g_watch.known.clear();
   g_watch.nameCount = 0;
 }
 
@@ -77,7 +93,7 @@ void EndWatchLocked(std::uint64_t watch) {
   for (const int wd : found->second) {
     const auto it = g_watch.names.find(wd);
     if (it == g_watch.names.end()) continue;
-    g_watch.nameCount -= std::erase_if(it->second, [watch](const TNameWatch& w) { return w.watch == watch; });
+    g_watch.nameCount -= it->second.erase(watch);
     if (it->second.empty()) {
       ::inotify_rm_watch(g_watch.inotifyFd, wd);
       g_watch.names.erase(it);
@@ -97,6 +113,7 @@ int InotifyLocked() {
     g_watch.names.clear();
     g_watch.live.clear();
     g_watch.descriptorsOf.clear();
+    g_watch.known.clear();
     g_watch.nameCount = 0;
     g_watch.forked = false;
   }
@@ -112,7 +129,7 @@ void ApplyEvent(const inotify_event& event) {
   auto it = g_watch.names.find(event.wd);
   if (it == g_watch.names.end()) return;
   if ((event.mask & SELF_EVENTS) != 0) {
-    for (const TNameWatch& watched : it->second) g_watch.live.erase(watched.watch);
+    for (const auto& [watch, watched] : it->second) g_watch.live.erase(watch);
     g_watch.nameCount -= it->second.size();
     if ((event.mask & IN_IGNORED) == 0) ::inotify_rm_watch(g_watch.inotifyFd, event.wd);
     g_watch.names.erase(it);
@@ -121,8 +138,8 @@ void ApplyEvent(const inotify_event& event) {
   if (event.len == 0) return;
   const std::string_view name(event.name);  // padded with NULs
   const bool moved = (event.mask & NAME_EVENTS) != 0;
-  for (const TNameWatch& watched : it->second)
-    if (watched.name == name && (moved || watched.content)) g_watch.live.erase(watched.watch);
+  for (const auto& [watch, watched] : it->second)
+    if (watched.name == name && (moved || watched.content)) g_watch.live.erase(watch);
 }
 
 // Applies every queued event; false when the instance is unusable (every watch is then over).
@@ -174,16 +191,28 @@ std::uint64_t WatchPath(const std::string& path, bool content) {
     if (last) end = path.size();
     std::string name = path.substr(pos, end - pos);
     std::uint32_t mask = NAME_EVENTS | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_MASK_ADD;
-    if (last && content) mask |= CONTENT_EVENTS;
-    struct statfs info {};
-    const int wd = ::statfs(directory.c_str(), &info) == 0 && IsLocalFileSystemType(static_cast<unsigned long>(info.f_type))
-                       ? ::inotify_add_watch(fd, directory.c_str(), mask)
-                       : -1;
-    if (wd < 0) {
-      EndWatchLocked(id);
-      return 0;
+    const bool withContent = last && content;
+    if (withContent) mask |= CONTENT_EVENTS;
+    int wd = -1;
+    const auto known = g_watch.known.find(directory);
+    const bool reached = known != g_watch.known.end() && g_watch.live.contains(known->second.watch) &&
+                         g_watch.names.contains(known->second.wd);
+    if (reached && (known->second.content || !withContent)) {
+      wd = known->second.wd;
+    } else {
+      struct statfs info {};
+      if (reached || (::statfs(directory.c_str(), &info) == 0 &&
+                      IsLocalFileSystemType(static_cast<unsigned long>(info.f_type))))
+        wd = ::inotify_add_watch(fd, directory.c_str(), mask);
+      if (wd < 0) {
+        EndWatchLocked(id);
+        return 0;
+      }
+      const bool hasContent = withContent || (reached && known->second.content);
+      if (g_watch.known.size() >= 4 * MAX_NAMES) g_watch.known.clear();
+      g_watch.known[directory] = TKnownDirectory{wd, id, hasContent};
     }
-    g_watch.names[wd].push_back(TNameWatch{name, id, last && content});
+    g_watch.names[wd].emplace(id, TNameWatch{name, last && content});
     g_watch.descriptorsOf[id].push_back(wd);
     ++g_watch.nameCount;
     if (directory.size() > 1) directory += '/';

@@ -297,6 +297,53 @@ TEST_F(PathTest, WatchesOfFoldersNotReachedOrChangedAreLetGo) {
   EXPECT_EQ(detail::WatchedNameCount(), kept);
 }
 
+// A watch through folders another watch already watches reuses what that one set: it must still
+// end at every change on its own way, and stop reusing once the folders it goes through changed.
+TEST_F(PathTest, WatchesThroughFoldersWatchedBeforeEndAtEveryChangeOnTheirWay) {
+  const fs::path top = DriveFolder('C') / "W";
+  for (const char* leaf : {"a/b/c", "a/b/d", "a/b/e", "a/b/f"}) fs::create_directories(top / leaf);
+  WriteHostFile(top / "a" / "b" / "g.txt", "1");
+  ASSERT_TRUE(detail::IsRealPath(top.string()));
+  const auto watch = [&](const char* below, bool content = false) {
+    return detail::WatchPath((top / below).string(), content);
+  };
+  const std::uint64_t first = watch("a/b/c");
+  const std::uint64_t second = watch("a/b/d");
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(second, 0u);
+  EXPECT_TRUE(detail::PathUnchanged(second));
+  fs::rename(top / "a", top / "x");
+  EXPECT_FALSE(detail::PathUnchanged(first));
+  EXPECT_FALSE(detail::PathUnchanged(second)) << "a folder above moved";
+  detail::EndWatch(first);  // `second`, over but not let go, keeps the old folders watched
+
+  // The folders under the old name are no longer what the paths name: a watch through the new
+  // ones must see a change of the new ones.
+  for (const char* leaf : {"a/b/c", "a/b/e"}) fs::create_directories(top / leaf);
+  const std::uint64_t third = watch("a/b/c");
+  const std::uint64_t fourth = watch("a/b/e");
+  ASSERT_NE(fourth, 0u);
+  fs::rename(top / "x", top / "y");
+  EXPECT_TRUE(detail::PathUnchanged(fourth)) << "the old folders moved, not the ones on its way";
+  detail::EndWatch(third);  // the watch that watched the folders first lets go
+  fs::rename(top / "a" / "b" / "e", top / "a" / "b" / "e2");
+  EXPECT_FALSE(detail::PathUnchanged(fourth));
+  detail::EndWatch(fourth);
+  detail::EndWatch(second);
+
+  // A watch of a file's content in a folder watched only for its names.
+  fs::rename(top / "y", top / "a2");
+  const std::uint64_t names = watch("a2/b/d");
+  const std::uint64_t content = watch("a2/b/g.txt", true);
+  ASSERT_NE(content, 0u);
+  EXPECT_TRUE(detail::PathUnchanged(content));
+  WriteHostFile(top / "a2" / "b" / "g.txt", "2");
+  EXPECT_FALSE(detail::PathUnchanged(content)) << "the file was written";
+  EXPECT_TRUE(detail::PathUnchanged(names));
+  detail::EndWatch(names);
+  detail::EndWatch(content);
+}
+
 TEST_F(PathTest, SpecialFilesAreNeverOpened) {
   ASSERT_EQ(::mkfifo((DriveFolder('C') / "PIPE.DAT").c_str(), 0644), 0);
   TDosFile file;
