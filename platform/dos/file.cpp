@@ -73,9 +73,10 @@ DosResult WriteRaw(int fd, const char* buffer, std::size_t count, std::size_t& d
   return DOS_OK;
 }
 
-// Opens the resolved entry's leaf, no link followed; `st` is what the descriptor opened (for an
-// exclusive create, a new empty regular file without mode bits).
-DosResult OpenLeaf(const detail::TResolvedEntry& entry, int flags, detail::TFd& fd, struct stat& st) {
+// Opens the resolved entry's leaf as a regular file and takes its share locks; `st` is what the
+// descriptor opened.
+DosResult OpenResolved(const detail::TResolvedEntry& entry, int flags, std::uint16_t mode, detail::TFd& fd,
+                       struct stat& st) {
   detail::TFd opened;
   int parent = -1;
   std::string leaf;
@@ -88,17 +89,9 @@ DosResult OpenLeaf(const detail::TResolvedEntry& entry, int flags, detail::TFd& 
   if (made) {
     st = {};  // the new empty file it made: what a look would find, less the bits of its mode
     st.st_mode = S_IFREG;
-  } else if (::fstat(fd.Get(), &st) != 0) {
+  } else if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return DOSERR_ACCESS_DENIED;
   }
-  return DOS_OK;
-}
-
-// OpenLeaf of a regular file, then its share locks.
-DosResult OpenResolved(const detail::TResolvedEntry& entry, int flags, std::uint16_t mode, detail::TFd& fd,
-                       struct stat& st) {
-  if (DosResult rc = OpenLeaf(entry, flags, fd, st); rc != DOS_OK) return rc;
-  if (!S_ISREG(st.st_mode)) return DOSERR_ACCESS_DENIED;
   // O_NONBLOCK only kept the open itself from waiting on a device or pipe; reads and writes of a
   // regular file block alike whether it is set or not, so it stays.
   return detail::AcquireShare(fd.Get(), ShareRequestOf(mode));
@@ -346,32 +339,7 @@ DosResult OpenFile(std::string_view path, std::uint16_t mode, TDosFile& file) {
   const detail::TWatchLook look;
   if (DosResult rc = CheckMode(mode); rc != DOS_OK) return rc;
   detail::TResolvedEntry entry;
-  detail::TFd fd;
-  struct stat st {};
-  const int flags = CanWrite(mode) ? O_RDWR : O_RDONLY;
-  const std::uint32_t needed = (CanRead(mode) ? NET_RIGHT_READ : 0u) | (CanWrite(mode) ? NET_RIGHT_WRITE : 0u);
-  const auto opened = [&]() {
-    file.fd_ = fd.Release();
-    file.mode_ = mode;
-    file.sizeWhenOpened_ = static_cast<std::uint64_t>(st.st_size);
-    file.modifiedWhenOpened_ = st.st_mtime;
-    file.hostPath_ = std::move(entry.pub.hostPath);
-    return DosResult{DOS_OK};
-  };
-  if (DosResult rc = detail::Resolve(path, ResolveFor::Existing, entry, false); rc != DOS_OK) return rc;
-  // The name as given, opened without a look first: the usual case, an existing file of exactly
-  // that name. Anything else (another spelling, a link, no regular file, a refused open) closes
-  // it again and goes the looked-up way, which tells the reasons apart as before.
-  if (entry.unprobed) {
-    if (OpenLeaf(entry, flags, fd, st) == DOS_OK && S_ISREG(st.st_mode) &&
-        !(CanWrite(mode) && detail::IsReadOnly(st))) {
-      if (DosResult rc = detail::CheckRights(entry, detail::RightsOn::Parent, needed); rc != DOS_OK) return rc;
-      if (DosResult rc = detail::AcquireShare(fd.Get(), ShareRequestOf(mode)); rc != DOS_OK) return rc;
-      return opened();
-    }
-    fd = detail::TFd();
-    if (DosResult rc = detail::Resolve(path, ResolveFor::Existing, entry); rc != DOS_OK) return rc;
-  }
+  if (DosResult rc = detail::Resolve(path, ResolveFor::Existing, entry); rc != DOS_OK) return rc;
   if (entry.device != detail::TDevice::NONE) {
     if (DosResult rc = OpenDevice(entry, mode, file.fd_); rc != DOS_OK) return rc;
     file.mode_ = mode;
@@ -380,9 +348,18 @@ DosResult OpenFile(std::string_view path, std::uint16_t mode, TDosFile& file) {
   }
   if (!S_ISREG(entry.st.st_mode)) return DOSERR_ACCESS_DENIED;
   if (CanWrite(mode) && detail::IsReadOnly(entry.st)) return DOSERR_ACCESS_DENIED;
+  const std::uint32_t needed = (CanRead(mode) ? NET_RIGHT_READ : 0u) | (CanWrite(mode) ? NET_RIGHT_WRITE : 0u);
   if (DosResult rc = detail::CheckRights(entry, detail::RightsOn::Parent, needed); rc != DOS_OK) return rc;
-  if (DosResult rc = OpenResolved(entry, flags, mode, fd, st); rc != DOS_OK) return rc;
-  return opened();
+
+  detail::TFd fd;
+  struct stat st {};
+  if (DosResult rc = OpenResolved(entry, CanWrite(mode) ? O_RDWR : O_RDONLY, mode, fd, st); rc != DOS_OK) return rc;
+  file.fd_ = fd.Release();
+  file.mode_ = mode;
+  file.sizeWhenOpened_ = static_cast<std::uint64_t>(st.st_size);
+  file.modifiedWhenOpened_ = st.st_mtime;
+  file.hostPath_ = std::move(entry.pub.hostPath);
+  return DOS_OK;
 }
 
 DosResult CreateFile(std::string_view path, std::uint16_t attributes, std::uint16_t mode, bool exclusive,

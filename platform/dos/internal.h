@@ -133,11 +133,9 @@ struct TResolvedEntry {
   bool unprobed = false;  // see Resolve
 };
 
-// `probeLeaf` false leaves the last name unlooked-at in a folder reached directly: for a create,
-// a new name of one spelling only (no letters, a name DOS would make as it is), which only an
-// exclusive create can tell is there; for an existing entry, the name as given, which only an
-// open of it can tell is there (a failed open resolves again, looking). The entry then says
-// `unprobed`, its `st` empty.
+// `probeLeaf` false lets a create leave a new name of one spelling only (no letters, a name DOS
+// would make as it is) unlooked-at in a folder reached directly: the entry then says `unprobed`,
+// and only an exclusive create can tell whether the name is there.
 DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out, bool probeLeaf = true);
 
 // Opens the directory holding the entry by walking `real` from the root without following links

@@ -338,9 +338,9 @@ bool ResolveDirect(const std::shared_ptr<const TRootHandle>& root, const std::ve
                    ResolveFor mode, bool probeLeaf, TResolvedEntry& out, DosResult& rc) {
   std::shared_ptr<const TFd> parent = HeldFolder(root, parts);
   if (parent == nullptr) return false;
-  if (!probeLeaf && (mode == ResolveFor::Existing || HasOneSpelling(parts.back()))) {
+  if (!probeLeaf && mode == ResolveFor::Create && HasOneSpelling(parts.back())) {
     out.real.assign(parts.begin(), parts.end());
-    out.pub.exists = mode == ResolveFor::Existing;
+    out.pub.exists = false;
     out.unprobed = true;
     out.heldParent = std::move(parent);
     rc = DOS_OK;

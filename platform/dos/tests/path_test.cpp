@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -344,12 +345,22 @@ TEST_F(PathTest, WatchesThroughFoldersWatchedBeforeEndAtEveryChangeOnTheirWay) {
   detail::EndWatch(content);
 }
 
+// Not even for a moment: opening a pipe's end wakes a writer waiting for a reader, and opening a
+// device runs its driver.
 TEST_F(PathTest, SpecialFilesAreNeverOpened) {
-  ASSERT_EQ(::mkfifo((DriveFolder('C') / "PIPE.DAT").c_str(), 0644), 0);
+  const fs::path pipe = DriveFolder('C') / "PIPE.DAT";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(opens, 0);
+  ASSERT_GE(::inotify_add_watch(opens, pipe.c_str(), IN_OPEN), 0);
   TDosFile file;
   EXPECT_EQ(OpenFile("C:\\PIPE.DAT", OPEN_READ, file), DOSERR_ACCESS_DENIED);  // and does not hang
+  EXPECT_EQ(OpenFile("C:\\PIPE.DAT", OPEN_READ_WRITE, file), DOSERR_ACCESS_DENIED);
   EXPECT_EQ(CreateFile("C:\\PIPE.DAT", ATTR_NORMAL, OPEN_READ_WRITE, false, file), DOSERR_ACCESS_DENIED);
   EXPECT_EQ(DeleteFile("C:\\PIPE.DAT"), DOSERR_ACCESS_DENIED);
+  char events[256];
+  EXPECT_LT(::read(opens, events, sizeof events), 0) << "the pipe was opened";
+  ::close(opens);
 }
 
 }  // namespace
