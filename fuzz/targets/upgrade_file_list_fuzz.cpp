@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/jobs/upgrade_contents.h"
+#include "console/path_helpers.h"
 #include "fuzz/support/fuzz_world.h"
 #include "platform/dos/dos.h"
 
@@ -79,6 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& given = fields[FIELD_DIRECTORY];
     const std::string directory = given.empty() ? std::string() : console::ResolveImagePath(console::IMAGE_DIRECTORY, given);
     if (!IsPlainName(name) || !console::StaysInside(directory)) continue;
+    // The build refuses a row whose paths do not fit the contents list's fields before it makes a
+    // directory; such a row goes no further here either (a directory of a hundred levels would
+    // only measure how slowly a path no build makes is made).
+    const std::string destination = "F:\\JOB\\FILES\\" + directory;
+    const std::string receivePath = std::string(console::UPGRADE_RECEIVE_PATH) + "\\FILES\\" + directory;
+    if (destination.size() > console::MAX_PATH_TEXT || receivePath.size() > console::MAX_PATH_TEXT) continue;
     const std::string below = directory.empty() ? name : directory + "\\" + name;
     fs::path source, target;
     if (HostOf("F:\\IMAGE\\" + below, source, tried))
