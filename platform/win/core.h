@@ -6,12 +6,12 @@
 // never keep an entry pointer across a call that may run a window procedure.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,12 +111,32 @@ struct TMenuEntry {
   std::vector<TMenuItem> items;
 };
 
+// A few window words in ascending order. A window's counter repainted at every block of a copy
+// enters and leaves it each time: a sorted vector does that without an allocation.
+class TWordSet {
+ public:
+  void insert(WORD word) {
+    const auto at = std::lower_bound(words_.begin(), words_.end(), word);
+    if (at == words_.end() || *at != word) words_.insert(at, word);
+  }
+  void erase(WORD word) {
+    const auto at = std::lower_bound(words_.begin(), words_.end(), word);
+    if (at != words_.end() && *at == word) words_.erase(at);
+  }
+  void clear() { words_.clear(); }
+  std::vector<WORD>::const_iterator begin() const { return words_.begin(); }
+  std::vector<WORD>::const_iterator end() const { return words_.end(); }
+
+ private:
+  std::vector<WORD> words_;
+};
+
 struct TCore {
   std::map<WORD, std::unique_ptr<TWindowEntry>> windows;
   // windows by handle word, for Find(), which nearly every call makes: kept with `windows`.
   std::array<TWindowEntry*, 0x10000> byWord{};
   // The windows whose needsPaint is set, so a peek need not walk every window for a paint.
-  std::set<WORD> paintPending;
+  TWordSet paintPending;
   std::vector<std::unique_ptr<TWindowEntry>> graveyard;
   WORD nextWindow = 1;
   int dispatchDepth = 0;
