@@ -212,7 +212,7 @@ std::uint64_t WatchPath(const std::string& path, bool content) {
       if (g_watch.known.size() >= 4 * MAX_NAMES) g_watch.known.clear();
       g_watch.known[directory] = TKnownDirectory{wd, id, hasContent};
     }
-    g_watch.names[wd].emplace(id, TNameWatch{name, last && content});
+    g_watch.names[wd].emplace(id, TNameWatch{name, withContent});
     g_watch.descriptorsOf[id].push_back(wd);
     ++g_watch.nameCount;
     if (directory.size() > 1) directory += '/';
