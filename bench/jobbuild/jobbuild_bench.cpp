@@ -117,6 +117,12 @@ double SelfCpuSeconds() {
   return CpuSeconds(usage);
 }
 
+double SelfUserSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
+}
+
 // cp's wall time; `cpu` gets what cp spent on the processor.
 double TimeCopyCommand(const fs::path& from, const fs::path& to, double& cpu) {
   fs::remove_all(to);
@@ -249,8 +255,10 @@ bool RunCase(const fs::path& root, HWND mainWindow, const TPackageCase& package,
   const fs::path source = root / "KELVAN" / "PACKAGES" / package.package;
   if (buildOnly) {
     double cpu = 0;
+    const double userBefore = SelfUserSeconds();
     const double build = TimeBuild(root, mainWindow, package, job, cpu);
-    std::printf("job build %.3f s (CPU %.3f s)\n", build, cpu);
+    std::printf("job build %.3f s (CPU %.3f s, of it in this program's own code %.3f s)\n", build, cpu,
+                SelfUserSeconds() - userBefore);
     std::error_code ignored;
     fs::remove_all(source, ignored);
     return build > 0;

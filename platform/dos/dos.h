@@ -223,7 +223,7 @@ class TDosFile {
   DosResult GetDateTime(std::uint16_t& date, std::uint16_t& time);
   DosResult SetDateTime(std::uint16_t date, std::uint16_t time);
   DosResult Close();
-  const std::filesystem::path& HostPath() const { return hostPath_; }
+  std::filesystem::path HostPath() const { return std::filesystem::path(hostPath_); }
 
  private:
   friend DosResult OpenFile(std::string_view, std::uint16_t, TDosFile&);
@@ -236,7 +236,7 @@ class TDosFile {
   bool kernelCopied_ = false;  // copy_file_range has moved bytes from this handle: its 0 is the end
   std::uint64_t sizeWhenOpened_ = 0;
   std::time_t modifiedWhenOpened_ = 0;
-  std::filesystem::path hostPath_;
+  std::string hostPath_;  // as text: a path object splits itself into names when made
 };
 
 // Names are DOS names: a new entry gets the name DOS made of it (upper case, cut to 8 and 3

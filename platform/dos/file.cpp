@@ -358,7 +358,7 @@ DosResult OpenFile(std::string_view path, std::uint16_t mode, TDosFile& file) {
   file.mode_ = mode;
   file.sizeWhenOpened_ = static_cast<std::uint64_t>(st.st_size);
   file.modifiedWhenOpened_ = st.st_mtime;
-  file.hostPath_ = std::move(entry.pub.hostPath);
+  file.hostPath_ = std::move(entry.hostText);
   return DOS_OK;
 }
 
@@ -417,7 +417,7 @@ DosResult CreateFile(std::string_view path, std::uint16_t attributes, std::uint1
   file.fd_ = fd.Release();
   file.mode_ = mode;
   file.dirty_ = true;
-  file.hostPath_ = std::move(entry.pub.hostPath);
+  file.hostPath_ = std::move(entry.hostText);
   return DOS_OK;
 }
 

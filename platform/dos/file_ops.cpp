@@ -189,7 +189,7 @@ DosResult GetFileAttributes(std::string_view path, std::uint16_t& attributes) {
   attributes = ATTR_NORMAL;
   if (entry.pub.isDirectory) attributes |= ATTR_DIRECTORY;
   if (detail::IsReadOnly(entry.st)) attributes |= ATTR_READONLY;
-  if (entry.pub.exists) attributes |= detail::KeptAttributes(entry.pub.hostPath);
+  if (entry.pub.exists) attributes |= detail::KeptAttributes(entry.hostText);
   return DOS_OK;
 }
 

@@ -95,17 +95,18 @@ DosResult FindFirst(std::string_view pattern, std::uint16_t attributeMask, TFind
   if (!listing) return detail::FromErrno(errno, DOSERR_PATH_NOT_FOUND);
   fd.Release();
 
+  std::filesystem::path directory(dir.hostText);
   while (const dirent* ent = ::readdir(listing.get())) {
     std::string name = ent->d_name;
     struct stat st {};
-    if (!MatchesWildcard(namePart, name) || !detail::StatEntryInside(dir.rootReal, dir.pub.hostPath, name, st) ||
-        !Wanted(st, detail::KeptAttributes(dir.pub.hostPath / name), attributeMask))
+    if (!MatchesWildcard(namePart, name) || !detail::StatEntryInside(dir.rootReal, directory, name, st) ||
+        !Wanted(st, detail::KeptAttributes((directory / name).native()), attributeMask))
       continue;
     find.pending.push_back(std::move(name));
   }
   std::sort(find.pending.begin(), find.pending.end(),
             [](const std::string& a, const std::string& b) { return detail::LessIgnoreCase(b, a); });
-  find.directory = dir.pub.hostPath;
+  find.directory = std::move(directory);
   find.root = dir.rootReal;
   find.mask = attributeMask;
   rc = FindNext(find);

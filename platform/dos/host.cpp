@@ -46,7 +46,7 @@ namespace {
 constexpr const char* ATTRIBUTES_XATTR = "user.kv.dosattr";
 }  // namespace
 
-std::uint16_t KeptAttributes(const std::filesystem::path& hostPath) {
+std::uint16_t KeptAttributes(const std::string& hostPath) {
   unsigned char stored = 0;
   if (::lgetxattr(hostPath.c_str(), ATTRIBUTES_XATTR, &stored, 1) != 1) return 0;
   return stored & KEPT_ATTRIBUTES;

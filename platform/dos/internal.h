@@ -110,6 +110,9 @@ bool IsRealPath(const std::string& path);
 bool DriveRoot(char letter, std::filesystem::path& root, std::string* tag = nullptr);
 // The current drive and its host root in one look at the mappings; false when it is no drive.
 bool CurrentDriveRoot(char& letter, std::filesystem::path& root, std::string* tag = nullptr);
+// Moves on whenever the drive table may have changed (read anew, or the layer reset); read after
+// the table was looked at, so two equal readings saw the same table.
+std::uint64_t DriveTableGeneration();
 // The stored current directory of a drive ("\" or "\A\B").
 std::string CurrentDirectoryOf(char letter);
 // Every drive's current directory, for the rmdir check.
@@ -118,7 +121,8 @@ std::vector<std::pair<char, std::string>> CurrentDirectories();
 bool ResolveVolume(std::string_view volume, std::filesystem::path& root);
 
 struct TResolvedEntry {
-  ResolvedPath pub;
+  ResolvedPath pub;                 // hostPath left empty: hostText says it
+  std::string hostText;             // the host path, made into a path object only where asked for
   std::string volume;               // of a volume path
   std::string tag;                  // of a network drive's mapping; empty for a local drive
   bool network = false;             // a mapped drive or a volume: the network's rights decide
@@ -158,7 +162,7 @@ bool IsReadOnly(const struct stat& st);
 // Hidden, system and archive, kept as an extended attribute of the host file; 0 where none was
 // stored (or the file system keeps none).
 inline constexpr std::uint16_t KEPT_ATTRIBUTES = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
-std::uint16_t KeptAttributes(const std::filesystem::path& hostPath);
+std::uint16_t KeptAttributes(const std::string& hostPath);
 // Stores them on an open descriptor of the file; DOS_OK where the file system keeps none.
 DosResult KeepAttributes(int fd, std::uint16_t attributes);
 

@@ -3,11 +3,21 @@
 #include "platform/dos/internal.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace dos::detail {
 
-bool IsForbiddenNameChar(unsigned char c) { return c < 0x20 || std::strchr("\"*:<>?|\\/", c) != nullptr; }
+bool IsForbiddenNameChar(unsigned char c) {
+  // Looked up for every character of every path: a table, not a search.
+  static constexpr auto FORBIDDEN = [] {
+    std::array<bool, 256> table{};
+    for (int i = 0; i < 0x20; ++i) table[i] = true;
+    for (unsigned char f : std::string_view("\"*:<>?|\\/")) table[f] = true;
+    return table;
+  }();
+  return FORBIDDEN[c];
+}
 
 bool IsShortName(std::string_view name) {
   std::size_t dot = name.find('.');

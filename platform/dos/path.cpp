@@ -124,7 +124,8 @@ std::shared_ptr<const TRootHandle> HeldRoot(const fs::path& root, struct stat* s
 // are then reached without walking to it each time. Null, with errno set, when it cannot be
 // reached (errno ENOSYS: not in one call; the caller walks component by component).
 std::shared_ptr<const TFd> HeldFolder(const std::shared_ptr<const TRootHandle>& root,
-                                      const std::vector<std::string>& parts) {
+                                      const std::vector<std::string>& parts, std::uint64_t& watchOut) {
+  watchOut = root->watch;
   if (parts.size() <= 1) return std::shared_ptr<const TFd>(root, &root->fd);
   struct TFolder {
     std::shared_ptr<const TRootHandle> root;
@@ -142,12 +143,16 @@ std::shared_ptr<const TFd> HeldFolder(const std::shared_ptr<const TRootHandle>& 
     std::lock_guard lock(mutex);
     auto it = held.find(path);
     if (it != held.end()) {
-      if (it->second.root == root && PathUnchanged(it->second.watch)) return it->second.dir;
+      if (it->second.root == root && PathUnchanged(it->second.watch)) {
+        watchOut = it->second.watch;
+        return it->second.dir;
+      }
       EndWatch(it->second.watch);
       held.erase(it);
     }
   }
   const std::uint64_t watch = root->watch != 0 ? WatchPath(path, false) : 0;
+  watchOut = 0;
   auto dir = std::make_shared<const TFd>(OpenParentNoLinks(root->fd.Get(), parts));
   if (dir->Get() < 0) {
     const int error = errno;
@@ -163,6 +168,7 @@ std::shared_ptr<const TFd> HeldFolder(const std::shared_ptr<const TRootHandle>& 
     }
     if (auto it = held.find(path); it != held.end()) EndWatch(it->second.watch);
     held[path] = TFolder{root, dir, watch};
+    watchOut = watch;
   }
   return dir;
 }
@@ -186,13 +192,13 @@ std::vector<std::string> SplitBelow(const std::string& rootReal, const std::stri
 }
 
 // Built as one string: a path object splits itself again at each name appended.
-fs::path Join(const std::string& root, const std::vector<std::string>& parts) {
+std::string Join(const std::string& root, const std::vector<std::string>& parts) {
   std::string path = root;
   for (const auto& part : parts) {
     if (path.empty() || path.back() != '/') path += '/';
     path += part;
   }
-  return fs::path(std::move(path));
+  return path;
 }
 
 // The name under which `wanted` exists in the directory: exact first, else the first
@@ -267,13 +273,19 @@ DosResult SplitInto(std::string_view text, std::vector<std::string>& components,
 DosResult ParsePath(std::string_view path, ResolveFor mode, TParsedPath& out, fs::path& root, std::string& tag) {
   if (path.size() > MAX_PATH) return DOSERR_FILENAME_TOO_LONG;
   if (path.empty()) return DOSERR_PATH_NOT_FOUND;
-  std::string text(path);
-  for (char& c : text)
-    if (c == '/') c = '\\';
+  // Copied only when there are forward slashes to turn.
+  std::string turned;
+  std::string_view text = path;
+  if (path.find('/') != std::string_view::npos) {
+    turned.assign(path);
+    for (char& c : turned)
+      if (c == '/') c = '\\';
+    text = turned;
+  }
 
   std::string_view rest = text;
   std::size_t colon = text.find(':');
-  if (colon != std::string::npos && colon < text.find('\\')) {
+  if (colon != std::string_view::npos && colon < text.find('\\')) {
     std::string_view driveSpec = rest.substr(0, colon);
     rest.remove_prefix(colon + 1);
     if (driveSpec.size() == 1) {
@@ -295,6 +307,7 @@ DosResult ParsePath(std::string_view path, ResolveFor mode, TParsedPath& out, fs
     return DOSERR_INVALID_DRIVE;
   }
 
+  out.components.reserve(8);
   bool absolute = !rest.empty() && rest.front() == '\\';
   if (!absolute && out.drive != 0)
     if (DosResult rc = SplitInto(CurrentDirectoryOf(out.drive), out.components, ResolveFor::Existing); rc != DOS_OK)
@@ -330,16 +343,14 @@ bool HasOneSpelling(const std::string& name) {
   return DosNameOf(name, dosName) == DOS_OK && dosName == name;
 }
 
-// The common case in one pass over descriptors: every directory on the way exists under the exact
-// name asked for and none is a link, so one openat2 that refuses links reaches the parent, and
-// only the leaf is looked up. Anything else (a name in another case, a link, an older kernel)
-// answers false and the caller walks component by component.
-bool ResolveDirect(const std::shared_ptr<const TRootHandle>& root, const std::vector<std::string>& parts,
-                   ResolveFor mode, bool probeLeaf, TResolvedEntry& out, DosResult& rc) {
-  std::shared_ptr<const TFd> parent = HeldFolder(root, parts);
-  if (parent == nullptr) return false;
-  if (!probeLeaf && mode == ResolveFor::Create && HasOneSpelling(parts.back())) {
-    out.real.assign(parts.begin(), parts.end());
+// The last name of a path looked up in the directory reached for the names before it (`folder`,
+// the names as on disk): false when it is a link, and the caller walks.
+bool ResolveLeaf(std::shared_ptr<const TFd> parent, const std::vector<std::string>& folder, const std::string& leaf,
+                 ResolveFor mode, bool probeLeaf, TResolvedEntry& out, DosResult& rc) {
+  out.real.reserve(folder.size() + 1);
+  if (!probeLeaf && mode == ResolveFor::Create && HasOneSpelling(leaf)) {
+    out.real.assign(folder.begin(), folder.end());
+    out.real.push_back(leaf);
     out.pub.exists = false;
     out.unprobed = true;
     out.heldParent = std::move(parent);
@@ -347,15 +358,15 @@ bool ResolveDirect(const std::shared_ptr<const TRootHandle>& root, const std::ve
     return true;
   }
   struct stat st {};
-  std::string name = LookupName(parent->Get(), ".", parts.back(), st);
+  std::string name = LookupName(parent->Get(), ".", leaf, st);
   if (!name.empty() && S_ISLNK(st.st_mode)) return false;
-  out.real.assign(parts.begin(), parts.end() - 1);
+  out.real.assign(folder.begin(), folder.end());
   if (name.empty()) {
     if (mode != ResolveFor::Create) {
       rc = DOSERR_FILE_NOT_FOUND;
       return true;
     }
-    out.real.push_back(ToUpperAscii(parts.back()));
+    out.real.push_back(ToUpperAscii(leaf));
     out.pub.exists = false;
   } else {
     out.real.push_back(std::move(name));
@@ -367,6 +378,45 @@ bool ResolveDirect(const std::shared_ptr<const TRootHandle>& root, const std::ve
   return true;
 }
 
+// What a direct resolution found of a path's folder: the next name asked for in the same folder,
+// spelt the same way, is looked up in it at once (a job copies the files of one folder one after
+// another). Kept per thread; used only while the drive table, the root and the folder's path are
+// all as they were when it was kept, which the table's generation and the two watches tell.
+struct TLastFolder {
+  std::string text;               // the path as given, up to and with its last backslash
+  std::string dosFolder;          // the folder's canonical path, with its last backslash
+  std::uint64_t drives = 0;       // the drive table's generation
+  std::shared_ptr<const TRootHandle> root;
+  std::shared_ptr<const TFd> dir;
+  std::uint64_t dirWatch = 0;
+  std::vector<std::string> folder;  // the folder's names, as on disk
+  std::size_t total = 0;          // the length ParsePath counts for the folder's names
+  char drive = 0;
+  std::string tag;
+  fs::path driveRoot;
+};
+
+thread_local TLastFolder t_lastFolder;
+
+// The common case in one pass over descriptors: every directory on the way exists under the exact
+// name asked for and none is a link, so one openat2 that refuses links reaches the parent, and
+// only the leaf is looked up. Anything else (a name in another case, a link, an older kernel)
+// answers false and the caller walks component by component. `learn`, when given, gets the folder.
+bool ResolveDirect(const std::shared_ptr<const TRootHandle>& root, const std::vector<std::string>& parts,
+                   ResolveFor mode, bool probeLeaf, TResolvedEntry& out, DosResult& rc, TLastFolder* learn) {
+  std::uint64_t dirWatch = 0;
+  std::shared_ptr<const TFd> parent = HeldFolder(root, parts, dirWatch);
+  if (parent == nullptr) return false;
+  const std::vector<std::string> folder(parts.begin(), parts.end() - 1);
+  if (learn != nullptr) {
+    learn->root = root;
+    learn->dir = parent;
+    learn->dirWatch = dirWatch;
+    learn->folder = folder;
+  }
+  return ResolveLeaf(std::move(parent), folder, parts.back(), mode, probeLeaf, out, rc);
+}
+
 }  // namespace
 
 bool IsReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0; }
@@ -374,7 +424,67 @@ bool IsReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mo
 namespace {
 
 DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, ResolveFor mode, TResolvedEntry& out,
-                        bool probeLeaf = true);
+                        bool probeLeaf = true, TLastFolder* learn = nullptr);
+
+// The entry's last fields, once its real names are known.
+void FinishEntry(TResolvedEntry& out, char drive, std::string dosPath, bool exists) {
+  out.pub.drive = drive;
+  out.pub.dosPath = std::move(dosPath);
+  out.hostText = Join(out.rootReal, out.real);
+  out.pub.exists = exists;
+  out.pub.isDirectory = exists && S_ISDIR(out.st.st_mode);
+  if (!exists) out.st = {};
+}
+
+// The part of "X:\...\NAME" before its last name, when a path of this form can be kept as a
+// folder: a drive, from the root, one name after the last backslash, no forward slash.
+std::string_view FolderText(std::string_view path) {
+  if (path.size() < 4 || path[1] != ':' || path[2] != '\\' || path.find('/') != std::string_view::npos) return {};
+  const std::size_t last = path.rfind('\\');
+  const std::string_view leaf = path.substr(last + 1);
+  if (leaf.empty() || leaf == "." || leaf == "..") return {};
+  return path.substr(0, last + 1);
+}
+
+// Resolves `path` in the folder kept by the last direct resolution, when it names a name in it and
+// nothing kept has changed; false sends the caller the long way (`out` is then to be reset).
+bool ResolveInLastFolder(std::string_view path, ResolveFor mode, bool probeLeaf, TResolvedEntry& out, DosResult& rc) {
+  TLastFolder& kept = t_lastFolder;
+  if (kept.dir == nullptr || path.size() <= kept.text.size() || path.size() > MAX_PATH ||
+      path.compare(0, kept.text.size(), kept.text) != 0)
+    return false;
+  const std::string_view leafText = path.substr(kept.text.size());
+  if (leafText.size() > MAX_COMPONENT || kept.total + leafText.size() + 1 > MAX_PATH || leafText == "." ||
+      leafText == "..")
+    return false;
+  for (char c : leafText)
+    if (IsForbiddenNameChar(static_cast<unsigned char>(c))) return false;  // the long way says which error
+  const std::string leaf(leafText);
+  if (DeviceOf(leaf) != TDevice::NONE) return false;
+  // The folder's watch is of its whole real path, the root's included (the root's own, for a name
+  // in the root).
+  if (DriveTableGeneration() != kept.drives || !PathUnchanged(kept.dirWatch)) return false;
+  if (!ResolveLeaf(kept.dir, kept.folder, leaf, mode, probeLeaf, out, rc)) return false;
+  if ((mode == ResolveFor::Existing && rc == DOSERR_FILE_NOT_FOUND) ||
+      (mode == ResolveFor::Create && rc == DOS_OK && !out.pub.exists)) {
+    std::string dosName;
+    const DosResult named = DosNameOf(leaf, dosName);
+    if (named != DOS_OK) {
+      if (mode == ResolveFor::Create) rc = named;
+      return true;
+    }
+    if (dosName != ToUpperAscii(leaf)) return false;  // the name DOS would make is looked for too
+  }
+  if (rc != DOS_OK) return true;
+  out.rootReal = kept.root->real;
+  std::string dosPath = kept.dosFolder;
+  dosPath += out.real.back();
+  FinishEntry(out, kept.drive, std::move(dosPath), out.pub.exists);
+  out.network = !kept.tag.empty();
+  out.tag = kept.tag;
+  out.driveRoot = kept.driveRoot;
+  return true;
+}
 
 }  // namespace
 
@@ -384,6 +494,10 @@ DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, Resolve
 DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out, bool probeLeaf) {
   const TWatchLook look;
   out = TResolvedEntry{};
+  if (DosResult rc = DOS_OK; ResolveInLastFolder(path, mode, probeLeaf, out, rc)) return rc;
+  out = TResolvedEntry{};
+  // Read before the path is: a change of the table from here on is seen by the next call.
+  const std::uint64_t drives = DriveTableGeneration();
   TParsedPath parsed;
   fs::path root;
   std::string tag;
@@ -408,13 +522,29 @@ DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out, b
       out.pub.device = device == TDevice::NUL ? DEVICE_NUL : DEVICE_OTHER;
       if (!out.pub.dosPath.ends_with('\\')) out.pub.dosPath += '\\';
       out.pub.dosPath += name;
-      out.pub.hostPath /= name;  // never opened: the name only tells two devices apart
+      if (!out.hostText.ends_with('/')) out.hostText += '/';
+      out.hostText += name;  // never opened: the name only tells two devices apart
       out.pub.exists = false;
       out.pub.isDirectory = false;
       return DOS_OK;
     }
   }
-  DosResult rc = ResolveParsed(parsed, root, mode, out, probeLeaf);
+  TLastFolder learned;
+  const std::string_view folderText = FolderText(path);
+  const bool keep = !folderText.empty() && parsed.drive != 0;
+  DosResult rc = ResolveParsed(parsed, root, mode, out, probeLeaf, keep ? &learned : nullptr);
+  if (keep && learned.dir != nullptr && learned.dirWatch != 0) {
+    learned.text.assign(folderText);
+    learned.drives = drives;
+    learned.total = 3;
+    for (const auto& name : learned.folder) learned.total += name.size() + 1;
+    learned.drive = parsed.drive;
+    learned.dosFolder = std::string(1, parsed.drive) + ":\\";
+    for (const auto& name : learned.folder) (learned.dosFolder += name) += '\\';
+    learned.tag = tag;
+    learned.driveRoot = root;
+    t_lastFolder = std::move(learned);
+  }
   if (!parsed.components.empty() && ((mode == ResolveFor::Existing && rc == DOSERR_FILE_NOT_FOUND) ||
                                      (mode == ResolveFor::Create && rc == DOS_OK && !out.pub.exists))) {
     std::string dosName;
@@ -437,7 +567,7 @@ DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out, b
 namespace {
 
 DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, ResolveFor mode, TResolvedEntry& out,
-                        bool probeLeaf) {
+                        bool probeLeaf, TLastFolder* learn) {
   out = TResolvedEntry{};
   const std::shared_ptr<const TRootHandle> rootHandle =
       HeldRoot(root, parsed.components.empty() ? &out.st : nullptr);
@@ -449,7 +579,7 @@ DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, Resolve
   DosResult direct = DOS_OK;
   bool exists = true;
   const bool resolved =
-      !parsed.components.empty() && ResolveDirect(rootHandle, parsed.components, mode, probeLeaf, out, direct);
+      !parsed.components.empty() && ResolveDirect(rootHandle, parsed.components, mode, probeLeaf, out, direct, learn);
   if (resolved) {
     if (direct != DOS_OK) return direct;
     exists = out.pub.exists;
@@ -488,13 +618,7 @@ DosResult ResolveParsed(const TParsedPath& parsed, const fs::path& root, Resolve
     dir = Join(out.rootReal, out.real);
   }
   if (parsed.components.empty()) dosPath += '\\';
-
-  out.pub.drive = parsed.drive;
-  out.pub.dosPath = std::move(dosPath);
-  out.pub.hostPath = Join(out.rootReal, out.real);
-  out.pub.exists = exists;
-  out.pub.isDirectory = exists && S_ISDIR(out.st.st_mode);
-  if (!exists) out.st = {};
+  FinishEntry(out, parsed.drive, std::move(dosPath), exists);
   return DOS_OK;
 }
 
@@ -552,7 +676,10 @@ bool StatEntryInside(const fs::path& rootReal, const fs::path& dirReal, const st
 DosResult ResolvePath(std::string_view path, ResolvedPath& out, ResolveFor mode) {
   detail::TResolvedEntry entry;
   DosResult rc = detail::Resolve(path, mode, entry);
-  if (rc == DOS_OK) out = std::move(entry.pub);
+  if (rc == DOS_OK) {
+    out = std::move(entry.pub);
+    out.hostPath = std::move(entry.hostText);
+  }
   return rc;
 }
 

@@ -219,7 +219,10 @@ bool HasLocalFolderLocked(char letter) {
 
 // A mapping that changed under a letter takes that drive's current directory back to its root;
 // a current drive that is gone gives way to C:, as DOS never has a current drive that is no drive.
+std::atomic<std::uint64_t> g_driveGeneration{1};
+
 void ApplyMappingsLocked(TMappingTable fresh) {
+  ++g_driveGeneration;
   for (std::size_t i = 0; i < fresh.size(); ++i)
     if (!(fresh[i] == g_state.mapped[i])) g_state.currentDirs[i].clear();
   g_state.mapped = std::move(fresh);
@@ -471,6 +474,7 @@ void ResetForTests() {
   VolumeResolver resolver = std::move(g_state.resolver);
   g_state = TDriveState{};
   g_state.resolver = std::move(resolver);
+  ++g_driveGeneration;
 }
 
 namespace detail {
@@ -485,21 +489,12 @@ void CrashPoint() {
   if (++seen == at) ::_exit(137);
 }
 
-bool DriveRoot(char letter, fs::path& root, std::string* tag) {
-  std::lock_guard lock(g_mutex);
-  auto drive = QueryDriveLocked(letter);
-  if (!drive) return false;
-  root = drive->root;
-  if (tag != nullptr) *tag = drive->tag;
-  return true;
-}
+namespace {
 
-bool CurrentDriveRoot(char& letter, fs::path& root, std::string* tag) {
-  std::lock_guard lock(g_mutex);
-  RefreshMappingsLocked();
-  letter = g_state.currentDrive;
+// The root of a drive letter in the mappings as read last (the caller refreshed them), copied
+// once straight from the table: a path copies its list of names too.
+bool RootOfLocked(char letter, fs::path& root, std::string* tag) {
   if (tag != nullptr) tag->clear();
-  // The mappings were read just now: the drive is looked up in them without a second change test.
   if (const auto& m = g_state.mapped[Index(letter)]) {
     root = m->root;
     if (tag != nullptr) *tag = m->tag;
@@ -508,6 +503,29 @@ bool CurrentDriveRoot(char& letter, fs::path& root, std::string* tag) {
   if (!HasLocalFolderLocked(letter)) return false;
   root = WorkstationLocked() / "drives" / std::string(1, letter);
   return true;
+}
+
+}  // namespace
+
+bool DriveRoot(char letter, fs::path& root, std::string* tag) {
+  std::lock_guard lock(g_mutex);
+  letter = ToUpperAscii(letter);
+  if (!IsDriveLetter(letter)) return false;
+  RefreshMappingsLocked();
+  return RootOfLocked(letter, root, tag);
+}
+
+std::uint64_t DriveTableGeneration() {
+  std::lock_guard lock(g_mutex);
+  RefreshMappingsLocked();
+  return g_driveGeneration.load();
+}
+
+bool CurrentDriveRoot(char& letter, fs::path& root, std::string* tag) {
+  std::lock_guard lock(g_mutex);
+  RefreshMappingsLocked();
+  letter = g_state.currentDrive;
+  return RootOfLocked(letter, root, tag);
 }
 
 std::string CurrentDirectoryOf(char letter) {
