@@ -111,8 +111,9 @@ bool DriveRoot(char letter, std::filesystem::path& root, std::string* tag = null
 // The current drive and its host root in one look at the mappings; false when it is no drive.
 bool CurrentDriveRoot(char& letter, std::filesystem::path& root, std::string* tag = nullptr);
 // Moves on whenever the drive table may have changed (read anew, or the layer reset); read after
-// the table was looked at, so two equal readings saw the same table.
-std::uint64_t DriveTableGeneration();
+// the table was looked at, so two equal readings saw the same table. `current` gets the current
+// drive as it was then.
+std::uint64_t DriveTableGeneration(char& current);
 // The stored current directory of a drive ("\" or "\A\B").
 std::string CurrentDirectoryOf(char letter);
 // Every drive's current directory, for the rmdir check.

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -379,9 +380,10 @@ bool ResolveLeaf(std::shared_ptr<const TFd> parent, const std::vector<std::strin
 }
 
 // What a direct resolution found of a path's folder: the next name asked for in the same folder,
-// spelt the same way, is looked up in it at once (a job copies the files of one folder one after
-// another). Kept per thread; used only while the drive table, the root and the folder's path are
-// all as they were when it was kept, which the table's generation and the two watches tell.
+// spelt the same way, is looked up in it at once (a job copies the files of one folder into
+// another, one after another). The last few folders are kept per thread; one is used only while
+// the drive table and the folder's path are as they were when it was kept, which the table's
+// generation and the folder's watch tell.
 struct TLastFolder {
   std::string text;               // the path as given, up to and with its last backslash
   std::string dosFolder;          // the folder's canonical path, with its last backslash
@@ -392,11 +394,24 @@ struct TLastFolder {
   std::vector<std::string> folder;  // the folder's names, as on disk
   std::size_t total = 0;          // the length ParsePath counts for the folder's names
   char drive = 0;
+  bool onCurrentDrive = false;    // the text names no drive: it was the current one
   std::string tag;
   fs::path driveRoot;
 };
 
-thread_local TLastFolder t_lastFolder;
+constexpr std::size_t KEPT_FOLDERS = 4;
+thread_local std::array<TLastFolder, KEPT_FOLDERS> t_lastFolders;
+thread_local std::size_t t_nextFolder = 0;  // the one replaced next
+
+void KeepFolder(TLastFolder&& learned) {
+  for (TLastFolder& kept : t_lastFolders)
+    if (kept.text == learned.text) {
+      kept = std::move(learned);
+      return;
+    }
+  t_lastFolders[t_nextFolder] = std::move(learned);
+  t_nextFolder = (t_nextFolder + 1) % KEPT_FOLDERS;
+}
 
 // The common case in one pass over descriptors: every directory on the way exists under the exact
 // name asked for and none is a link, so one openat2 that refuses links reaches the parent, and
@@ -436,23 +451,28 @@ void FinishEntry(TResolvedEntry& out, char drive, std::string dosPath, bool exis
   if (!exists) out.st = {};
 }
 
-// The part of "X:\...\NAME" before its last name, when a path of this form can be kept as a
-// folder: a drive, from the root, one name after the last backslash, no forward slash.
+// The part of "X:\...\NAME" or "\...\NAME" (on the current drive) before its last name, when a
+// path of this form can be kept as a folder: from the root, one name after the last backslash, no
+// forward slash.
 std::string_view FolderText(std::string_view path) {
-  if (path.size() < 4 || path[1] != ':' || path[2] != '\\' || path.find('/') != std::string_view::npos) return {};
+  const bool fromRoot = (path.size() >= 4 && path[1] == ':' && path[2] == '\\') || (path.size() >= 2 && path[0] == '\\');
+  if (!fromRoot || path.find('/') != std::string_view::npos) return {};
   const std::size_t last = path.rfind('\\');
   const std::string_view leaf = path.substr(last + 1);
   if (leaf.empty() || leaf == "." || leaf == "..") return {};
   return path.substr(0, last + 1);
 }
 
-// Resolves `path` in the folder kept by the last direct resolution, when it names a name in it and
+// Resolves `path` in a folder kept by a recent direct resolution, when it names a name in it and
 // nothing kept has changed; false sends the caller the long way (`out` is then to be reset).
 bool ResolveInLastFolder(std::string_view path, ResolveFor mode, bool probeLeaf, TResolvedEntry& out, DosResult& rc) {
-  TLastFolder& kept = t_lastFolder;
-  if (kept.dir == nullptr || path.size() <= kept.text.size() || path.size() > MAX_PATH ||
-      path.compare(0, kept.text.size(), kept.text) != 0)
-    return false;
+  const std::string_view folderText = FolderText(path);
+  if (folderText.empty() || path.size() > MAX_PATH) return false;
+  const auto found = std::find_if(t_lastFolders.begin(), t_lastFolders.end(), [&](const TLastFolder& kept) {
+    return kept.dir != nullptr && kept.text == folderText;
+  });
+  if (found == t_lastFolders.end()) return false;
+  const TLastFolder& kept = *found;
   const std::string_view leafText = path.substr(kept.text.size());
   if (leafText.size() > MAX_COMPONENT || kept.total + leafText.size() + 1 > MAX_PATH || leafText == "." ||
       leafText == "..")
@@ -463,7 +483,10 @@ bool ResolveInLastFolder(std::string_view path, ResolveFor mode, bool probeLeaf,
   if (DeviceOf(leaf) != TDevice::NONE) return false;
   // The folder's watch is of its whole real path, the root's included (the root's own, for a name
   // in the root).
-  if (DriveTableGeneration() != kept.drives || !PathUnchanged(kept.dirWatch)) return false;
+  char current = 0;
+  if (DriveTableGeneration(current) != kept.drives || (kept.onCurrentDrive && current != kept.drive) ||
+      !PathUnchanged(kept.dirWatch))
+    return false;
   if (!ResolveLeaf(kept.dir, kept.folder, leaf, mode, probeLeaf, out, rc)) return false;
   if ((mode == ResolveFor::Existing && rc == DOSERR_FILE_NOT_FOUND) ||
       (mode == ResolveFor::Create && rc == DOS_OK && !out.pub.exists)) {
@@ -497,7 +520,8 @@ DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out, b
   if (DosResult rc = DOS_OK; ResolveInLastFolder(path, mode, probeLeaf, out, rc)) return rc;
   out = TResolvedEntry{};
   // Read before the path is: a change of the table from here on is seen by the next call.
-  const std::uint64_t drives = DriveTableGeneration();
+  char current = 0;
+  const std::uint64_t drives = DriveTableGeneration(current);
   TParsedPath parsed;
   fs::path root;
   std::string tag;
@@ -539,11 +563,12 @@ DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out, b
     learned.total = 3;
     for (const auto& name : learned.folder) learned.total += name.size() + 1;
     learned.drive = parsed.drive;
+    learned.onCurrentDrive = path[0] == '\\';
     learned.dosFolder = std::string(1, parsed.drive) + ":\\";
     for (const auto& name : learned.folder) (learned.dosFolder += name) += '\\';
     learned.tag = tag;
     learned.driveRoot = root;
-    t_lastFolder = std::move(learned);
+    KeepFolder(std::move(learned));
   }
   if (!parsed.components.empty() && ((mode == ResolveFor::Existing && rc == DOSERR_FILE_NOT_FOUND) ||
                                      (mode == ResolveFor::Create && rc == DOS_OK && !out.pub.exists))) {

@@ -515,9 +515,10 @@ bool DriveRoot(char letter, fs::path& root, std::string* tag) {
   return RootOfLocked(letter, root, tag);
 }
 
-std::uint64_t DriveTableGeneration() {
+std::uint64_t DriveTableGeneration(char& current) {
   std::lock_guard lock(g_mutex);
   RefreshMappingsLocked();
+  current = g_state.currentDrive;
   return g_driveGeneration.load();
 }
 

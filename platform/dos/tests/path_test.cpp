@@ -276,6 +276,31 @@ TEST_F(PathTest, AFolderReachedBeforeSeesEveryChangeAnotherProcessMakesAlongItsP
   }
 }
 
+// A path from the root without a drive names the current drive's folder: a name asked for after
+// the current drive changed is looked for on the new one, though the folder's text is the same;
+// the path found names the drive and the names as on disk.
+TEST_F(PathTest, APathWithoutADriveFollowsTheCurrentDrive) {
+  WriteHostFile(DriveFolder('C') / "KELVAN" / "PACKAGES" / "KR0001.JCF", "c");
+  WriteHostFile(DriveFolder('D') / "KELVAN" / "PACKAGES" / "KR0000.JCF", "d");
+  WriteHostFile(DriveFolder('D') / "KELVAN" / "PACKAGES" / "KR0002.JCF", "d");
+  const struct {
+    char drive;
+    const char* path;
+    const char* dosPath;
+  } steps[] = {
+      {'C', "\\KELVAN\\PACKAGES\\KR0001.JCF", "C:\\KELVAN\\PACKAGES\\KR0001.JCF"},
+      {'D', "\\KELVAN\\PACKAGES\\KR0000.JCF", "D:\\KELVAN\\PACKAGES\\KR0000.JCF"},
+      {'D', "\\KELVAN\\PACKAGES\\kr0002.jcf", "D:\\KELVAN\\PACKAGES\\KR0002.JCF"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.path);
+    ASSERT_EQ(SetCurrentDrive(step.drive), DOS_OK);
+    ResolvedPath resolved;
+    ASSERT_EQ(ResolvePath(step.path, resolved), DOS_OK);
+    EXPECT_EQ(resolved.dosPath, step.dosPath);
+  }
+}
+
 // Reaching a folder that is not there, or one whose path changed since, keeps no watch behind:
 // the watches kept stay as many however often it happens.
 TEST_F(PathTest, WatchesOfFoldersNotReachedOrChangedAreLetGo) {
