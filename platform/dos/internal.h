@@ -127,7 +127,8 @@ struct TResolvedEntry {
   std::string volume;               // of a volume path
   std::string tag;                  // of a network drive's mapping; empty for a local drive
   bool network = false;             // a mapped drive or a volume: the network's rights decide
-  std::filesystem::path driveRoot;  // the root as mapped (before links are resolved)
+  // The root as mapped (before links are resolved); shared with the resolution's cache.
+  std::shared_ptr<const std::filesystem::path> driveRoot;
   TDevice device = TDevice::NONE;   // the name is a device's: nothing on disk is touched
   std::string rootReal;             // realpath of the drive or volume root
   std::vector<std::string> real;    // real components below rootReal, last one the entry itself

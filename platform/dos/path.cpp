@@ -396,7 +396,7 @@ struct TLastFolder {
   char drive = 0;
   bool onCurrentDrive = false;    // the text names no drive: it was the current one
   std::string tag;
-  fs::path driveRoot;
+  std::shared_ptr<const fs::path> driveRoot;
 };
 
 constexpr std::size_t KEPT_FOLDERS = 4;
@@ -523,15 +523,17 @@ DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out, b
   char current = 0;
   const std::uint64_t drives = DriveTableGeneration(current);
   TParsedPath parsed;
-  fs::path root;
+  fs::path given;
   std::string tag;
-  if (DosResult rc = ParsePath(path, mode, parsed, root, tag); rc != DOS_OK) return rc;
+  if (DosResult rc = ParsePath(path, mode, parsed, given, tag); rc != DOS_OK) return rc;
+  const auto driveRoot = std::make_shared<const fs::path>(std::move(given));
+  const fs::path& root = *driveRoot;
   // The last use of each: they move.
   const auto fill = [&](TResolvedEntry& entry) {
     entry.network = parsed.drive == 0 || !tag.empty();
     entry.tag = std::move(tag);
     entry.volume = std::move(parsed.volume);
-    entry.driveRoot = std::move(root);
+    entry.driveRoot = driveRoot;
   };
   if (!parsed.components.empty()) {
     if (TDevice device = DeviceOf(parsed.components.back()); device != TDevice::NONE) {
@@ -567,7 +569,7 @@ DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out, b
     learned.dosFolder = std::string(1, parsed.drive) + ":\\";
     for (const auto& name : learned.folder) (learned.dosFolder += name) += '\\';
     learned.tag = tag;
-    learned.driveRoot = root;
+    learned.driveRoot = driveRoot;
     KeepFolder(std::move(learned));
   }
   if (!parsed.components.empty() && ((mode == ResolveFor::Existing && rc == DOSERR_FILE_NOT_FOUND) ||

@@ -571,9 +571,11 @@ DosResult CheckRights(const TResolvedEntry& entry, RightsOn on, std::uint32_t ne
   std::size_t count = entry.real.size() - (on == RightsOn::Parent && !entry.real.empty() ? 1 : 0);
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) directory += '\\';
-    directory += ToUpperAscii(entry.real[i]);
+    for (char c : entry.real[i]) directory += ToUpperAscii(c);
   }
-  RightsRequest request{entry.pub.drive, entry.tag, entry.volume, entry.driveRoot, directory};
+  static const fs::path NO_ROOT;
+  RightsRequest request{entry.pub.drive, entry.tag, entry.volume, entry.driveRoot ? *entry.driveRoot : NO_ROOT,
+                        directory};
   std::optional<std::uint32_t> rights = hook(request);
   if (!rights) return DOS_OK;  // a mapping the network layer does not own
   return (*rights & needed) == needed ? DosResult{DOS_OK} : DosResult{DOSERR_ACCESS_DENIED};
