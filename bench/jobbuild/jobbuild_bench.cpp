@@ -123,6 +123,10 @@ double SelfUserSeconds() {
   return static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
 }
 
+// The writes an earlier run left to the disk go out before a timed run starts, so that neither
+// side is slowed by the other's (or the 1 GiB package's) writeback.
+void SettleDisk() { ::sync(); }
+
 // cp's wall time; `cpu` gets what cp spent on the processor.
 double TimeCopyCommand(const fs::path& from, const fs::path& to, double& cpu) {
   fs::remove_all(to);
@@ -130,6 +134,7 @@ double TimeCopyCommand(const fs::path& from, const fs::path& to, double& cpu) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  SettleDisk();
   auto start = Clock::now();
   pid_t pid = 0;
   int status = 0;
@@ -150,6 +155,7 @@ double TimeRawCopies(const fs::path& root, const TPackageCase& package, const st
                      std::size_t size) {
   dos::MakeDirectory("\\KELVAN\\JOBS\\RAW");
   std::vector<std::uint8_t> block(size);
+  SettleDisk();
   auto start = Clock::now();
   for (const std::string& name : names) {
     dos::TDosFile in, out;
@@ -200,6 +206,7 @@ double TimeBuild(const fs::path& root, HWND mainWindow, const TPackageCase& pack
   ui::THeadlessDriver driver({ui::Wait("DLG_COPYFILE")});
   driver.Attach();
   std::uint16_t number = 0;
+  SettleDisk();
   const double cpuBefore = SelfCpuSeconds();
   auto start = Clock::now();
   console::ConsoleResult rc = console::BuildDistributionJob(mainWindow, package.package, job, number);

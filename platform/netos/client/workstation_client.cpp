@@ -67,7 +67,9 @@ std::string JoinPath(const std::string& base, std::string_view rest) {
 
 TWorkstationClient& TWorkstationClient::Get() {
   static std::mutex registry;
-  static std::map<fs::path, std::unique_ptr<TWorkstationClient>> clients;  // kept: callers may hold one
+  // Kept: callers may hold one. By the root's text: asked for at every operation on a drive, and a
+  // path compares name by name.
+  static std::map<std::string, std::unique_ptr<TWorkstationClient>, std::less<>> clients;
   static bool resolverSet = false;
   fs::path root = dos::WorkstationRoot();
   std::lock_guard lock(registry);
@@ -75,9 +77,9 @@ TWorkstationClient& TWorkstationClient::Get() {
     resolverSet = true;
     dos::SetVolumeResolver([](std::string_view volume) { return Get().ResolveVolume(volume); });
   }
-  auto& client = clients[root];
-  if (!client) client.reset(new TWorkstationClient(root));
-  return *client;
+  auto found = clients.find(root.native());
+  if (found == clients.end()) found = clients.emplace(root.native(), new TWorkstationClient(root)).first;
+  return *found->second;
 }
 
 TWorkstationClient::TWorkstationClient(fs::path root) : root_(std::move(root)) {}
