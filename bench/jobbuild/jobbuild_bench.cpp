@@ -2,7 +2,8 @@
 // attached, messages pumped before every 4096-byte block), against `cp -r` of the same files on the
 // same disk in the same run, for two packages: 1 GiB in 1000 files (goal at least 0.9x) and 10,000
 // files of 4 KiB (goal at least 0.8x). Each is run four times (the small package seven times),
-// turn about, and the fastest run of each counts. Prints both times and the ratio cp / build: 1.0
+// turn about, each run once the disk has taken the writes of the one before, and the fastest run
+// of each counts. Prints both times and the ratio cp / build: 1.0
 // means the build copies as fast as cp; and the processor time of each (the work done, without
 // the waits a shared machine adds). Beside them, the floors the build stands
 // on: the same files in the DOS layer's reads and writes of one block and of one chunk, and the
