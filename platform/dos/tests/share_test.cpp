@@ -34,6 +34,14 @@ const ShareCase SHARE_CASES[] = {
     {OPEN_READ | SHARE_DENY_NONE, OPEN_READ | SHARE_DENY_ALL, DOSERR_SHARING_VIOLATION},
     {OPEN_READ | SHARE_COMPAT, OPEN_READ_WRITE | SHARE_COMPAT, DOS_OK},
     {OPEN_READ_WRITE | SHARE_COMPAT, OPEN_READ | SHARE_DENY_WRITE, DOSERR_SHARING_VIOLATION},
+    // Writers beside writers, and an open that writes and denies writing against each kind.
+    {OPEN_WRITE | SHARE_DENY_NONE, OPEN_WRITE | SHARE_DENY_NONE, DOS_OK},
+    {OPEN_WRITE | SHARE_DENY_NONE, OPEN_READ_WRITE | SHARE_DENY_READ, DOS_OK},
+    {OPEN_READ_WRITE | SHARE_DENY_WRITE, OPEN_READ | SHARE_DENY_WRITE, DOSERR_SHARING_VIOLATION},
+    {OPEN_READ | SHARE_DENY_WRITE, OPEN_READ_WRITE | SHARE_DENY_WRITE, DOSERR_SHARING_VIOLATION},
+    {OPEN_READ_WRITE | SHARE_DENY_WRITE, OPEN_WRITE | SHARE_DENY_NONE, DOSERR_SHARING_VIOLATION},
+    {OPEN_WRITE | SHARE_DENY_NONE, OPEN_READ_WRITE | SHARE_DENY_WRITE, DOSERR_SHARING_VIOLATION},
+    {OPEN_READ_WRITE | SHARE_DENY_WRITE, OPEN_READ_WRITE | SHARE_DENY_WRITE, DOSERR_SHARING_VIOLATION},
 };
 
 class ShareTest : public TDosTest {
@@ -88,6 +96,24 @@ TEST_F(ShareTest, ClosingTheOtherOpenEndsTheConflict) {
   EXPECT_EQ(OpenFile("C:\\DATA.DAT", OPEN_READ | SHARE_DENY_ALL, file), DOS_OK);
   EXPECT_EQ(file.Close(), DOS_OK);
   EXPECT_EQ(DeleteFile("C:\\DATA.DAT"), DOS_OK);
+}
+
+// Whatever the mode another process holds it in, reading or writing, the file is not deleted or
+// renamed under it.
+TEST_F(ShareTest, AFileOpenElsewhereInAnyModeIsNeitherDeletedNorRenamed) {
+  const std::uint16_t modes[] = {OPEN_READ | SHARE_DENY_NONE, OPEN_WRITE | SHARE_DENY_NONE,
+                                 OPEN_READ_WRITE | SHARE_DENY_WRITE};
+  for (std::uint16_t mode : modes) {
+    SCOPED_TRACE(mode);
+    THelperProcess holder({"hold", "C:\\DATA.DAT", std::to_string(mode)});
+    ASSERT_EQ(holder.ReadLine(), "0");
+    EXPECT_EQ(DeleteFile("C:\\DATA.DAT"), DOSERR_SHARING_VIOLATION);
+    EXPECT_EQ(RenameFile("C:\\DATA.DAT", "C:\\OTHER.DAT"), DOSERR_SHARING_VIOLATION);
+    holder.CloseInput();
+    holder.Wait();
+  }
+  EXPECT_EQ(RenameFile("C:\\DATA.DAT", "C:\\OTHER.DAT"), DOS_OK);
+  EXPECT_EQ(DeleteFile("C:\\OTHER.DAT"), DOS_OK);
 }
 
 TEST_F(ShareTest, InvalidModesAreRefused) {
