@@ -871,10 +871,10 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCCREATE: return TRUE;
     case WM_SETTEXT: {
       const char* text = reinterpret_cast<const char*>(lParam);
-      std::string value = text != nullptr ? text : "";
-      if (value.size() > MAX_TEXT) value.resize(MAX_TEXT);
-      entry->text = value;
-      if (IsTopLevel(*entry)) DesktopCaptionChanged(window, value);
+      // Into the text the window has: a counter set at every block of a copy needs no new string.
+      std::string_view value = text != nullptr ? text : "";
+      entry->text.assign(value.substr(0, MAX_TEXT));
+      if (IsTopLevel(*entry)) DesktopCaptionChanged(window, entry->text);
       Changed(window, WindowChange::Text);
       return TRUE;
     }
