@@ -382,8 +382,8 @@ bool ResolveLeaf(std::shared_ptr<const TFd> parent, const std::vector<std::strin
 // What a direct resolution found of a path's folder: the next name asked for in the same folder,
 // spelt the same way, is looked up in it at once (a job copies the files of one folder into
 // another, one after another). The last few folders are kept per thread; one is used only while
-// the drive table and the folder's path are as they were when it was kept, which the table's
-// generation and the folder's watch tell.
+// the drive table, the folder's path and (for a path without a drive) the current drive are as
+// they were when it was kept, which the table's generation and the folder's watch tell.
 struct TLastFolder {
   std::string text;               // the path as given, up to and with its last backslash
   std::string dosFolder;          // the folder's canonical path, with its last backslash
@@ -451,6 +451,12 @@ void FinishEntry(TResolvedEntry& out, char drive, std::string dosPath, bool exis
   if (!exists) out.st = {};
 }
 
+// A name not found, or a new one to make, is looked for once more as DOS would have made it.
+bool LooksForTheDosName(ResolveFor mode, DosResult rc, const TResolvedEntry& out) {
+  return (mode == ResolveFor::Existing && rc == DOSERR_FILE_NOT_FOUND) ||
+         (mode == ResolveFor::Create && rc == DOS_OK && !out.pub.exists);
+}
+
 // The part of "X:\...\NAME" or "\...\NAME" (on the current drive) before its last name, when a
 // path of this form can be kept as a folder: from the root, one name after the last backslash, no
 // forward slash.
@@ -474,9 +480,7 @@ bool ResolveInLastFolder(std::string_view path, ResolveFor mode, bool probeLeaf,
   if (found == t_lastFolders.end()) return false;
   const TLastFolder& kept = *found;
   const std::string_view leafText = path.substr(kept.text.size());
-  if (leafText.size() > MAX_COMPONENT || kept.total + leafText.size() + 1 > MAX_PATH || leafText == "." ||
-      leafText == "..")
-    return false;
+  if (leafText.size() > MAX_COMPONENT || kept.total + leafText.size() + 1 > MAX_PATH) return false;
   for (char c : leafText)
     if (IsForbiddenNameChar(static_cast<unsigned char>(c))) return false;  // the long way says which error
   const std::string leaf(leafText);
@@ -488,8 +492,7 @@ bool ResolveInLastFolder(std::string_view path, ResolveFor mode, bool probeLeaf,
       !PathUnchanged(kept.dirWatch))
     return false;
   if (!ResolveLeaf(kept.dir, kept.folder, leaf, mode, probeLeaf, out, rc)) return false;
-  if ((mode == ResolveFor::Existing && rc == DOSERR_FILE_NOT_FOUND) ||
-      (mode == ResolveFor::Create && rc == DOS_OK && !out.pub.exists)) {
+  if (LooksForTheDosName(mode, rc, out)) {
     std::string dosName;
     const DosResult named = DosNameOf(leaf, dosName);
     if (named != DOS_OK) {
@@ -572,8 +575,7 @@ DosResult Resolve(std::string_view path, ResolveFor mode, TResolvedEntry& out, b
     learned.driveRoot = driveRoot;
     KeepFolder(std::move(learned));
   }
-  if (!parsed.components.empty() && ((mode == ResolveFor::Existing && rc == DOSERR_FILE_NOT_FOUND) ||
-                                     (mode == ResolveFor::Create && rc == DOS_OK && !out.pub.exists))) {
+  if (!parsed.components.empty() && LooksForTheDosName(mode, rc, out)) {
     std::string dosName;
     const DosResult named = DosNameOf(parsed.components.back(), dosName);
     if (named != DOS_OK) return mode == ResolveFor::Create ? named : rc;

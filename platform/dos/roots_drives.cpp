@@ -217,10 +217,10 @@ bool HasLocalFolderLocked(char letter) {
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A mapping that changed under a letter takes that drive's current directory back to its root;
-// a current drive that is gone gives way to C:, as DOS never has a current drive that is no drive.
 std::atomic<std::uint64_t> g_driveGeneration{1};
 
+// A mapping that changed under a letter takes that drive's current directory back to its root;
+// a current drive that is gone gives way to C:, as DOS never has a current drive that is no drive.
 void ApplyMappingsLocked(TMappingTable fresh) {
   ++g_driveGeneration;
   for (std::size_t i = 0; i < fresh.size(); ++i)

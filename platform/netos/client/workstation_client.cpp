@@ -78,7 +78,8 @@ TWorkstationClient& TWorkstationClient::Get() {
     dos::SetVolumeResolver([](std::string_view volume) { return Get().ResolveVolume(volume); });
   }
   auto found = clients.find(root.native());
-  if (found == clients.end()) found = clients.emplace(root.native(), new TWorkstationClient(root)).first;
+  if (found == clients.end())
+    found = clients.emplace(root.native(), std::unique_ptr<TWorkstationClient>(new TWorkstationClient(root))).first;
   return *found->second;
 }
 
